@@ -136,7 +136,13 @@ str::str(char a, char b, char c, char d) : buffer(nullptr), next(this), prev(thi
     p[3] = d;
 }
 
-str::~str() { release_buffer(); }
+str::~str()
+{
+    // A constant in a static block stays whole until the process is gone:
+    // detached threads may still read it while static destructors run.
+    if (buffer && is_static_block(buffer)) return;
+    release_buffer();
+}
 
 str& str::operator=(const str& other)
 {
