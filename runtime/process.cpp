@@ -6,5 +6,7 @@ namespace kovo {
 
 constinit mutex pbx_mutex;
 constinit mutex srv_run_mutex;
+bool system_ipv4 = true;
+bool system_ipv6 = true;
 
 }  // namespace kovo

@@ -11,4 +11,10 @@ namespace kovo {
 extern mutex pbx_mutex;
 extern mutex srv_run_mutex;
 
+// Whether the process uses IPv4 and IPv6. Both true by default; the command
+// line (--ipv4, --ipv6) and the start-up probe of an IPv6 socket set them
+// before any worker thread exists, so they are read without a lock.
+extern bool system_ipv4;
+extern bool system_ipv6;
+
 }  // namespace kovo
