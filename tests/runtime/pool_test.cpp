@@ -136,9 +136,10 @@ TEST(pool_death, oversized_request_stops_the_process)
 
 // Short-lived threads hand their cached blocks back when they end, so a
 // steady churn of threads does not grow the carved memory. One thread at a
-// time the figure is exact; with twenty at a time only the peak of blocks in
-// use at once varies, which a missing flush (a full cache per thread, some
-// megabytes over 2,000 threads) would far exceed.
+// time the figure is exact. With twenty at a time the peak of blocks in use
+// or cached at once depends on scheduling (at worst twenty threads at their
+// peak together, a few megabytes), while a missing flush would strand every
+// thread's cache: about a hundred megabytes over 2,000 threads.
 TEST(pool, thread_churn_does_not_grow)
 {
     if (pool_is_passthrough()) GTEST_SKIP() << "nothing is carved in passthrough mode";
@@ -164,5 +165,5 @@ TEST(pool, thread_churn_does_not_grow)
     burst(400, 20);
     warm = carved_class_memory();
     burst(2000, 20);
-    EXPECT_LT(carved_class_memory() - warm, 512 * 1024);
+    EXPECT_LT(carved_class_memory() - warm, 8 * 1024 * 1024);
 }
