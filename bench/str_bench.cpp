@@ -13,7 +13,7 @@ namespace {
 
 void copy_destroy(benchmark::State& state)
 {
-    start_threads();
+    leave_single_threaded_phase();
     str source("INVITE sip:alice@example.com SIP/2.0");
     for (auto _ : state) {
         str copy(source);

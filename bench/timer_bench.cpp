@@ -49,7 +49,7 @@ struct delays {
 // Arm one timeout (a callback with an int, as media timers use) and cancel it.
 void arm_cancel(benchmark::State& state)
 {
-    start_threads();
+    leave_single_threaded_phase();
     filled_queue filled(static_cast<int>(state.range(0)));
     delays spread;
     timeout t;
@@ -65,7 +65,7 @@ void arm_cancel(benchmark::State& state)
 // into the timeout's callback.
 void arm_cancel_text(benchmark::State& state)
 {
-    start_threads();
+    leave_single_threaded_phase();
     filled_queue filled(static_cast<int>(state.range(0)));
     delays spread;
     timeout t;
@@ -81,7 +81,7 @@ void arm_cancel_text(benchmark::State& state)
 // over the ports: the pacing pattern, where the new entry goes last.
 void rearm_pacing(benchmark::State& state)
 {
-    start_threads();
+    leave_single_threaded_phase();
     int ports = static_cast<int>(state.range(0));
     timeout_queue queue;
     auto timers = std::make_unique<timeout[]>(static_cast<size_t>(ports));
@@ -105,7 +105,7 @@ void rearm_pacing(benchmark::State& state)
 // thread costs its two sides (without the thread switch).
 void arm_run(benchmark::State& state)
 {
-    start_threads();
+    leave_single_threaded_phase();
     filled_queue filled(static_cast<int>(state.range(0)));
     // Push the background entries an hour out so the new one is always first.
     for (int i = 0; i < state.range(0); i++)

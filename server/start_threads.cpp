@@ -8,4 +8,6 @@ namespace kovo {
 
 void start_threads() { clear_single_threaded(); }
 
+void leave_single_threaded_phase() { clear_single_threaded(); }
+
 }  // namespace kovo

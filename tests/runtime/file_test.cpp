@@ -508,7 +508,7 @@ TEST_F(file_ops, killed_writer_never_leaves_partial_file)
 // complete version, and a reader never sees a mix.
 TEST_F(file_ops, concurrent_writers_of_one_file)
 {
-    start_threads();
+    leave_single_threaded_phase();
     const str path("shared\\one.txt");
     ASSERT_TRUE(write_file(str(make_version(0).c_str()), path));
     std::atomic<int> failures{0}, bad_reads{0}, reads{0};

@@ -287,7 +287,7 @@ TEST(log, scheduler_precision_line)
 // messages from several threads are counted, and nothing races.
 TEST(log, threads_logging_and_draining)
 {
-    start_threads();
+    leave_single_threaded_phase();
     set_log_up(true);
     set_log_level(9);
     set_log_length(50);

@@ -56,7 +56,7 @@ TEST(mutex, does_nothing_before_threads_start)
 
 TEST(mutex, nesting_alerts_and_waiting)
 {
-    start_threads();
+    leave_single_threaded_phase();
     alert_file alerts;
     mutex m;
     m.lock();
@@ -83,7 +83,7 @@ TEST(mutex, nesting_alerts_and_waiting)
 
 TEST(mutex, destroying_a_held_lock)
 {
-    start_threads();
+    leave_single_threaded_phase();
     alert_file alerts;
     {
         mutex m;

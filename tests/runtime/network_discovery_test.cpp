@@ -257,7 +257,7 @@ TEST_F(network_discovery, kernel_choice)
 // nested or unbalanced lock would write an ALERT line into the log file.
 TEST_F(network_discovery, concurrent_lookups)
 {
-    start_threads();
+    leave_single_threaded_phase();
     log_file = tmpfile();
     ASSERT_NE(log_file, nullptr);
     put("/proc/net/dev", proc_net_dev);

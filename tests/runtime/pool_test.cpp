@@ -143,7 +143,7 @@ TEST(pool_death, oversized_request_stops_the_process)
 TEST(pool, thread_churn_does_not_grow)
 {
     if (pool_is_passthrough()) GTEST_SKIP() << "nothing is carved in passthrough mode";
-    start_threads();
+    leave_single_threaded_phase();
     auto work = [] {
         std::vector<str> strings;
         for (int i = 0; i < 50; i++) strings.push_back(str('x', 1 + (i * 97) % 5000));

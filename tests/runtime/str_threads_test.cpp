@@ -63,7 +63,7 @@ bool check(const str& s, unsigned seed, int offset)
 
 TEST(str_threads, slices_cross_threads)
 {
-    start_threads();
+    leave_single_threaded_phase();
     const int consumers = 3;
     channel to_consumers, to_last;
     std::atomic<long> bad{0}, seen{0};

@@ -135,7 +135,7 @@ struct running_queue {
 
     running_queue(timeout_queue& q, mutex& lock) : queue(q), big_lock(lock)
     {
-        start_threads();
+        leave_single_threaded_phase();
         current_big_lock = &lock;
         thread = std::thread(run_queue_thread, std::ref(q), std::ref(lock));
     }
@@ -219,7 +219,7 @@ TEST(semaphore, outcomes_of_waits)
 
 TEST(semaphore, post_from_another_thread_ends_a_wait)
 {
-    start_threads();
+    leave_single_threaded_phase();
     semaphore s;
     semaphore started;
     std::thread poster([&] {
