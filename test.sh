@@ -7,7 +7,7 @@
 set -e
 cd "$(dirname "$0")"
 
-packages="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev"
+packages="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils tshark python3 openssl tar"
 missing=""
 for p in $packages; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
@@ -16,7 +16,7 @@ if [ -n "$missing" ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -q
-    $sudo apt-get install -y -q $missing
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
 fi
 
 build=build
