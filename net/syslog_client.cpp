@@ -117,7 +117,7 @@ bool syslog_client::send(int level, const str& text, const str& extra, const tm&
     guard.lock();
     // The datagram goes out under the lock (a non-blocking sendto), so that
     // set_server never closes the socket in the middle of a send.
-    bool sent = enabled && sock.send(format_message(level, local_time, host, text, extra), 0);
+    bool sent = enabled && sock.send(format_message(level, local_time, host, text, extra));
     guard.unlock();
     return sent;
 }

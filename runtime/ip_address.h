@@ -37,6 +37,14 @@ struct transport_address {
     transport_address() = default;
     transport_address(const str& address, int port_number) : ip(address), port(port_number) {}
 
+    void clear()
+    {
+        ip = str();
+        port = 0;
+    }
+    // True when the address or the port is missing.
+    bool is_unset() const { return ip.is_empty() || port == 0; }
+
     // The IPv4 socket address: the port in network order and the 4 address
     // bytes; any other address length gives the any-address 0.0.0.0.
     // Always true.

@@ -101,9 +101,11 @@ tm april_5_09_07_03()
     return t;
 }
 
-// The socket layer's line for the client's socket.
+// The socket layer's line for the client's socket: the port asked for,
+// none for any free port.
 std::string opening(syslog_client& client)
 {
+    if (client.local_port == 0) return "UDP: Opening socket on 0.0.0.0";
     return "UDP: Opening socket on 0.0.0.0:" + std::to_string(client.sock.local_port());
 }
 
@@ -111,7 +113,7 @@ class syslog_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        start_threads();
+        leave_single_threaded_phase();
         log_file = tmpfile();
         set_log_up(true);
         set_log_level(9);
@@ -227,7 +229,7 @@ TEST_F(syslog_test, busy_local_port_falls_back_to_a_free_one)
     EXPECT_NE(used, taken);
     EXPECT_GT(used, 0);
     EXPECT_EQ(take_log(), (std::vector<logged>{
-                              {7, "UDP: Opening socket on 0.0.0.0:" + std::to_string(used)},
+                              {7, "UDP: Opening socket on 0.0.0.0"},
                               {1, "syslog: local port " + std::to_string(taken) +
                                       " is in use or not allowed; sending from port " + std::to_string(used)},
                               {1, "syslog messages will be sent to 127.0.0.1"}}));
