@@ -8,8 +8,8 @@
 
 namespace kovo {
 
-extern mutex pbx_mutex;
-extern mutex srv_run_mutex;
+extern mutex& pbx_mutex;
+extern mutex& srv_run_mutex;
 
 // Whether the process uses IPv4 and IPv6. Both true by default; the command
 // line (--ipv4, --ipv6) and the start-up probe of an IPv6 socket set them

@@ -11,7 +11,10 @@
 
 namespace kovo {
 
-constinit mutex timer_mutex;
+namespace {
+constinit immortal_mutex timer_mutex_storage;
+}
+constinit mutex& timer_mutex = timer_mutex_storage.m;   // never destroyed: threads may arm timers at exit
 uint64_t timeout_serial = 1;
 std::atomic<int> timeout_objects{0};
 std::atomic<queue_thread_hook> queue_thread_wait_hook{nullptr};

@@ -152,7 +152,7 @@ private:
     void sift_down(int index, const timeout_entry& e);
 };
 
-extern mutex timer_mutex;
+extern mutex& timer_mutex;
 extern timeout_queue& sip_thread_queue;    // SIP timer thread, srv_run_mutex: SIP timers, commands for the SIP half
 extern timeout_queue& rtp_thread_queue;    // media thread, srv_run_mutex: media pacing, conference mixing
 extern timeout_queue& http_thread_queue;   // application timer thread, pbx_mutex: control-half timers and messages
