@@ -7,7 +7,7 @@
 set -e
 cd "$(dirname "$0")"
 
-packages="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils tshark python3 python3-pil openssl tar"
+packages="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils tshark python3 python3-pil openssl tar stun-client sip-tester"
 missing=""
 for p in $packages; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

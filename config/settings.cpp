@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "file.h"
+#include "host.h"
 #include "log.h"
 #include "network_discovery.h"
 #include "process.h"
@@ -360,7 +361,7 @@ void read_network_config()
     // current and empties its address settings; the following address,
     // netmask and gateway lines fill them. Any other interface (the
     // loopback, a VLAN) makes no interface current.
-    str text = read_file(host_file_path("/etc/network/interfaces"), true);
+    str text = read_file(host_path(host_network_interfaces), true);
     int base = -1;   // mode setting of the current interface; -1 = none
     while (!text.is_empty()) {
         str line = text.pop_line();
@@ -384,7 +385,7 @@ void read_network_config()
     }
 
     // Resolver: the first two nameserver lines.
-    text = read_file(host_file_path("/etc/resolv.conf"), true);
+    text = read_file(host_path(host_resolv_conf), true);
     int servers = 0;
     while (!text.is_empty() && servers < 2) {
         str line = text.pop_line();

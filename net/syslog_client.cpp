@@ -3,13 +3,13 @@
 // send; sockets are opened outside it, and nothing is logged under it.
 #include "syslog_client.h"
 
-#include <syslog.h>
 #include <unistd.h>
 
 #include <atomic>
 
 #include "constants.h"
 #include "ip_address.h"
+#include "host.h"
 #include "log.h"
 
 namespace kovo {
@@ -24,7 +24,6 @@ union immortal_client {
 
 immortal_client sl_client_storage;
 
-std::atomic<void (*)(const str&)> notice_hook{nullptr};
 
 const char* const month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -132,19 +131,8 @@ str syslog_client::host_name()
 
 void set_syslog_server(const str& text) { sl_client.set_server(text); }
 
-void open_system_log() { openlog("PBX", LOG_PID, LOG_DAEMON); }
+void open_system_log() { host_open_system_log(); }
 
-void syslog_notice(const str& text)
-{
-    void (*hook)(const str&) = notice_hook.load(std::memory_order_relaxed);
-    if (hook) {
-        hook(text);
-        return;
-    }
-    str copy = text;
-    syslog(LOG_NOTICE, "PBX: %s", copy.c_str());
-}
-
-void set_syslog_notice_hook(void (*hook)(const str& text)) { notice_hook.store(hook, std::memory_order_relaxed); }
+void syslog_notice(const str& text) { host_system_log_notice(str::format("PBX: %s", &text)); }
 
 }  // namespace kovo

@@ -72,8 +72,5 @@ void open_system_log();
 
 // syslog(LOG_NOTICE, "PBX: %s", text), or the hook's call when one is set.
 void syslog_notice(const str& text);
-// Tests install a hook to see the notices instead of the host's log; null
-// restores syslog.
-void set_syslog_notice_hook(void (*hook)(const str& text));
 
 }  // namespace kovo

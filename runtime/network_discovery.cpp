@@ -19,6 +19,7 @@
 #include "constants.h"
 #include "encoding.h"
 #include "file.h"
+#include "host.h"
 #include "ip_address.h"
 #include "log.h"
 
@@ -45,7 +46,6 @@ struct network_state {
     std::map<str, str> ip_adr_cache;       // destination -> local address
     std::list<str> dns_servers;            // in the order found, no duplicates
     str dns_search;                        // empty when none was found
-    str host_file_root;                    // empty in production
 };
 
 immortal<network_state> state_storage;   // guarded by mutex_ip
@@ -138,12 +138,6 @@ str probe_local_address(const str& destination)
     return str(&reinterpret_cast<sockaddr_in*>(&local)->sin_addr, 4);
 }
 
-str host_file_path_nolock(const char* path)
-{
-    mutex::assert_held(mutex_ip, "host_file_path_nolock");
-    return state.host_file_root + str(path);
-}
-
 void load_routing_list_nolock(const str& routing_text)
 {
     mutex::assert_held(mutex_ip, "load_routing_list_nolock");
@@ -163,7 +157,7 @@ void load_routing_list_nolock(const str& routing_text)
 void read_interfaces_nolock()
 {
     mutex::assert_held(mutex_ip, "read_interfaces_nolock");
-    str text = read_file(host_file_path_nolock("/proc/net/dev"), true);
+    str text = read_file(host_path(host_proc_net_dev), true);
     while (!text.is_empty()) {
         str line = text.pop_line();
         if (line.word(1, ':').is_empty()) continue;
@@ -179,7 +173,7 @@ void read_interfaces_nolock()
 void read_resolver_nolock()
 {
     mutex::assert_held(mutex_ip, "read_resolver_nolock");
-    str text = read_file(host_file_path_nolock("/etc/resolv.conf"), true);
+    str text = read_file(host_path(host_resolv_conf), true);
     while (!text.is_empty()) {
         str line = text.pop_line();
         str keyword = line.word(0, ' ');
@@ -195,21 +189,6 @@ void read_resolver_nolock()
 }  // namespace
 
 mutex mutex_ip;
-
-void set_host_file_root(const str& root)
-{
-    mutex_ip.lock();
-    state.host_file_root = root;
-    mutex_ip.unlock();
-}
-
-str host_file_path(const char* path)
-{
-    mutex_ip.lock();
-    str full = host_file_path_nolock(path);
-    mutex_ip.unlock();
-    return full;
-}
 
 void set_interface_mac_reader(interface_mac_reader reader) { mac_reader.store(reader, std::memory_order_relaxed); }
 
@@ -306,7 +285,7 @@ void add_dns_server(const str& ip)
 str mac_from_arp(const str& ip)
 {
     str key = format_ip_address(ip, false);
-    str text = read_file(host_file_path("/proc/net/arp"), true);
+    str text = read_file(host_path(host_proc_net_arp), true);
     while (!text.is_empty()) {
         str line = text.pop_line();
         if (!line.word(0, ' ').equals(key)) continue;

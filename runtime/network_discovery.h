@@ -23,13 +23,6 @@ extern mutex mutex_ip;
 // empties the cache first, so spoofed sources cannot grow it without limit.
 constexpr int ip_adr_cache_limit = 4096;
 
-// Prefix put in front of "/proc/net/dev", "/proc/net/arp",
-// "/etc/resolv.conf" and every other host file the process reads; empty in
-// production, a fixture directory in tests. Set before discovery runs.
-void set_host_file_root(const str& root);
-// host_file_root followed by path: the name under which a host file is read.
-str host_file_path(const char* path);
-
 // The hardware address of an interface, 6 bytes, or str::null when the
 // interface cannot be asked. The default asks the kernel (SIOCGIFHWADDR);
 // tests install a table.

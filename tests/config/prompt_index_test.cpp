@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host_fake.h"
 #include "network_discovery.h"
 #include "prompt_index.h"
 #include "schema.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         in_fresh_directory::SetUp();
-        set_host_file_root(from_std(dir));
+        kovo_test::set_fake_host_root(from_std(dir));
         std::filesystem::copy(audio_fixture, ".", std::filesystem::copy_options::recursive);
         put_file("audio_zz", "a file, not a language directory");
     }
@@ -81,7 +82,7 @@ TEST_F(audio_directories, languages_and_prompts_follow_the_directories)
 
 TEST_F(in_fresh_directory, languages_keep_their_values_without_directories)
 {
-    set_host_file_root(from_std(dir));
+    kovo_test::set_fake_host_root(from_std(dir));
     put_file("pbx.xml", "<pbx-config><languages_audio>de</languages_audio></pbx-config>");
     load_settings();
     EXPECT_EQ(to_std(get_setting(setting_languages_audio)), "de");

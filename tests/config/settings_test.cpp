@@ -12,6 +12,7 @@
 #include <atomic>
 #include <thread>
 
+#include "host_fake.h"
 #include "network_discovery.h"
 #include "settings.h"
 #include "start_threads.h"
@@ -33,7 +34,7 @@ protected:
         in_fresh_directory::SetUp();
         // The temporary directory has no etc/, so the host's own network
         // files are never read into the settings.
-        set_host_file_root(from_std(dir));
+        kovo_test::set_fake_host_root(from_std(dir));
         config_file_name = str("pbx.xml");
     }
 };
@@ -370,7 +371,7 @@ TEST_F(settings, syslog_server_reaches_its_hook)
 TEST_F(settings, host_network_files_override_the_file)
 {
     put_file("pbx.xml", disk_content(data_dir + "pbx_network.xml"));
-    set_host_file_root(from_std(data_dir + "host"));
+    kovo_test::set_fake_host_root(from_std(data_dir + "host"));
     load_settings();
     struct {
         int index;

@@ -19,6 +19,7 @@
 #include "log.h"
 #include "mutex.h"
 #include "start_threads.h"
+#include "host_fake.h"
 #include "syslog_client.h"
 
 using namespace kovo;
@@ -280,9 +281,8 @@ TEST_F(syslog_test, process_client_and_notices)
     set_syslog_server(str());
     EXPECT_FALSE(sl_client.enabled);
 
-    static std::vector<std::string> notices;
-    set_syslog_notice_hook([](const str& text) { notices.push_back(to_std(text)); });
+    // The local system log is the host's: the fake host records the notice.
+    kovo_test::clear_fake_host_actions();
     syslog_notice(str("Starting up"));
-    set_syslog_notice_hook(nullptr);
-    EXPECT_EQ(notices, std::vector<std::string>{"Starting up"});
+    EXPECT_EQ(kovo_test::fake_host_actions(), std::vector<std::string>{"notice PBX: Starting up"});
 }

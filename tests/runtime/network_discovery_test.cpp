@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_fake.h"
 #include "encoding.h"
 #include "ip_address.h"
 #include "mutex.h"
@@ -73,13 +74,13 @@ protected:
         root = tmpl;
         std::filesystem::create_directories(root + "/proc/net");
         std::filesystem::create_directories(root + "/etc");
-        set_host_file_root(str(root.c_str()));
+        kovo_test::set_fake_host_root(str(root.c_str()));
         load_routing_list(str());
         clear_local_address_cache();
     }
     void TearDown() override
     {
-        set_host_file_root(str());
+        kovo_test::set_fake_host_root(str());
         set_interface_mac_reader(nullptr);
         load_routing_list(str());
         clear_local_address_cache();
