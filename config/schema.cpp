@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "immortal.h"
 #include "log.h"
 #include "process.h"
 
@@ -16,57 +17,51 @@ namespace {
 
 // A table built like a static object but never destroyed, so a thread that
 // still runs while the process exits never meets a destroyed table.
-union immortal_table {
-    table value;
-    explicit immortal_table(bool persistent) : value(persistent) {}
-    ~immortal_table() {}
-};
-
 // Built in this order before main. unknown_table is memory-only: it never
 // gets a directory or columns, and nothing it is given may reach the disk.
-immortal_table domains_storage(true);
-immortal_table domain_alias_storage(true);
-immortal_table users_storage(true);
-immortal_table user_alias_storage(true);
-immortal_table extensions_storage(true);
-immortal_table login_storage(true);
-immortal_table macs_storage(false);
-immortal_table cells_storage(false);
-immortal_table attendants_storage(true);
-immortal_table autocallback_storage(false);
-immortal_table callingcards_storage(true);
-immortal_table hunts_storage(true);
-immortal_table hoots_storage(true);
-immortal_table srvflags_storage(true);
-immortal_table ivrnodes_storage(true);
-immortal_table acds_storage(true);
-immortal_table conferences_storage(true);
-immortal_table orbits_storage(true);
-immortal_table schedules_storage(true);
-immortal_table wipers_storage(true);
-immortal_table registrations_storage(true);
-immortal_table regidx_storage(false);
-immortal_table dial_plan_storage(true);
-immortal_table dial_plan_entry_storage(true);
-immortal_table cobjs_storage(false);
-immortal_table legs_storage(false);
-immortal_table messages_storage(true);
-immortal_table adrbook_storage(true);
-immortal_table trunks_storage(true);
-immortal_table rates_storage(true);
-immortal_table cdrt_storage(true);
-immortal_table cdre_storage(true);
-immortal_table cdri_storage(true);
-immortal_table colines_storage(true);
-immortal_table lamps_storage(false);
-immortal_table mohs_storage(true);
-immortal_table button_lists_storage(true);
-immortal_table buttons_storage(true);
-immortal_table pnp_parms_storage(true);
-immortal_table accesslist_storage(true);
-immortal_table webpages_storage(true);
-immortal_table certificates_storage(true);
-immortal_table unknown_table_storage(false);
+immortal<table> domains_storage(true);
+immortal<table> domain_alias_storage(true);
+immortal<table> users_storage(true);
+immortal<table> user_alias_storage(true);
+immortal<table> extensions_storage(true);
+immortal<table> login_storage(true);
+immortal<table> macs_storage(false);
+immortal<table> cells_storage(false);
+immortal<table> attendants_storage(true);
+immortal<table> autocallback_storage(false);
+immortal<table> callingcards_storage(true);
+immortal<table> hunts_storage(true);
+immortal<table> hoots_storage(true);
+immortal<table> srvflags_storage(true);
+immortal<table> ivrnodes_storage(true);
+immortal<table> acds_storage(true);
+immortal<table> conferences_storage(true);
+immortal<table> orbits_storage(true);
+immortal<table> schedules_storage(true);
+immortal<table> wipers_storage(true);
+immortal<table> registrations_storage(true);
+immortal<table> regidx_storage(false);
+immortal<table> dial_plan_storage(true);
+immortal<table> dial_plan_entry_storage(true);
+immortal<table> cobjs_storage(false);
+immortal<table> legs_storage(false);
+immortal<table> messages_storage(true);
+immortal<table> adrbook_storage(true);
+immortal<table> trunks_storage(true);
+immortal<table> rates_storage(true);
+immortal<table> cdrt_storage(true);
+immortal<table> cdre_storage(true);
+immortal<table> cdri_storage(true);
+immortal<table> colines_storage(true);
+immortal<table> lamps_storage(false);
+immortal<table> mohs_storage(true);
+immortal<table> button_lists_storage(true);
+immortal<table> buttons_storage(true);
+immortal<table> pnp_parms_storage(true);
+immortal<table> accesslist_storage(true);
+immortal<table> webpages_storage(true);
+immortal<table> certificates_storage(true);
+immortal<table> unknown_table_storage(false);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "file.h"
 #include "host.h"
+#include "immortal.h"
 #include "log.h"
 #include "network_discovery.h"
 #include "process.h"
@@ -18,15 +19,6 @@
 namespace kovo {
 
 namespace {
-
-// Storage that is built but never destroyed: a thread still reading a
-// setting while the process runs its exit handlers finds it whole.
-template <typename T>
-union immortal {
-    T value;
-    constexpr immortal() : value() {}
-    ~immortal() {}
-};
 
 struct settings_store {
     mutex lock;                  // settings_mutex

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "constants.h"
+#include "immortal.h"
 #include "ip_address.h"
 #include "host.h"
 #include "log.h"
@@ -16,13 +17,8 @@ namespace kovo {
 
 namespace {
 
-union immortal_client {
-    syslog_client value;
-    immortal_client() : value() {}
-    ~immortal_client() {}
-};
 
-immortal_client sl_client_storage;
+immortal<syslog_client> sl_client_storage;
 
 
 const char* const month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -4,23 +4,12 @@
 // switches and counters are relaxed atomics read without it.
 #include "log.h"
 
+#include "immortal.h"
 #include "timer.h"
 
 namespace kovo {
 
 namespace {
-
-// Storage that is built but never destroyed: a thread that logs while the
-// process runs its exit handlers still finds the lock, the lists and the
-// semaphore intact.
-template <typename T>
-union immortal {
-    T value;
-    constexpr immortal() : value() {}
-    template <typename... A>
-    constexpr explicit immortal(A&&... args) : value(static_cast<A&&>(args)...) {}
-    ~immortal() {}
-};
 
 // The previous message, to count identical ones. has_last is false until the
 // first message, so a first message that happens to be empty is queued too.

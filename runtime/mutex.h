@@ -39,15 +39,6 @@ public:
     static void alert(const mutex& m, const char* message);
 };
 
-// Storage for a lock that is never destroyed: global locks that worker
-// threads may still take while the process exits. Use as
-//   constinit immortal_mutex x_storage;  constinit mutex& x = x_storage.m;
-union immortal_mutex {
-    mutex m;
-    constexpr immortal_mutex() : m() {}
-    ~immortal_mutex() {}
-};
-
 // The process's open log file, or null. The log writer opens and closes it
 // only while it holds log_file_guard, which alerts take as well, so an alert
 // never writes into a file that is being closed. The guard is innermost.

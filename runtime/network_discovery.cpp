@@ -20,19 +20,13 @@
 #include "encoding.h"
 #include "file.h"
 #include "host.h"
+#include "immortal.h"
 #include "ip_address.h"
 #include "log.h"
 
 namespace kovo {
 
 namespace {
-
-template <typename T>
-union immortal {
-    T value;
-    immortal() : value() {}
-    ~immortal() {}
-};
 
 struct route_entry {
     str network;   // already ANDed with mask

@@ -3,17 +3,19 @@
 // threads still running while the process exits never touch a dead lock.
 #include "process.h"
 
+#include "immortal.h"
+
 namespace kovo {
 
 namespace {
 
-constinit immortal_mutex pbx_mutex_storage;
-constinit immortal_mutex srv_run_mutex_storage;
+constinit immortal<mutex> pbx_mutex_storage;
+constinit immortal<mutex> srv_run_mutex_storage;
 
 }  // namespace
 
-constinit mutex& pbx_mutex = pbx_mutex_storage.m;
-constinit mutex& srv_run_mutex = srv_run_mutex_storage.m;
+constinit mutex& pbx_mutex = pbx_mutex_storage.value;
+constinit mutex& srv_run_mutex = srv_run_mutex_storage.value;
 bool system_ipv4 = true;
 bool system_ipv6 = true;
 

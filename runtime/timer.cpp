@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "immortal.h"
+
 namespace kovo {
 
 namespace {
-constinit immortal_mutex timer_mutex_storage;
+constinit immortal<mutex> timer_mutex_storage;
 }
-constinit mutex& timer_mutex = timer_mutex_storage.m;   // never destroyed: threads may arm timers at exit
+constinit mutex& timer_mutex = timer_mutex_storage.value;   // never destroyed: threads may arm timers at exit
 uint64_t timeout_serial = 1;
 std::atomic<int> timeout_objects{0};
 std::atomic<queue_thread_hook> queue_thread_wait_hook{nullptr};
@@ -24,15 +26,9 @@ namespace {
 // Storage for the three thread queues that is never destroyed: worker
 // threads may still run timers while the process exits, and timeouts held
 // by other static objects cancel themselves when those are destroyed.
-union immortal_queue {
-    timeout_queue queue;
-    constexpr immortal_queue() : queue() {}
-    ~immortal_queue() {}
-};
-
-constinit immortal_queue sip_queue_storage;
-constinit immortal_queue rtp_queue_storage;
-constinit immortal_queue http_queue_storage;
+constinit immortal<timeout_queue> sip_queue_storage;
+constinit immortal<timeout_queue> rtp_queue_storage;
+constinit immortal<timeout_queue> http_queue_storage;
 
 // Order of runs: by due time, then by serial. Serials are compared by their
 // signed distance, so the order survives a wrap of the counter.
@@ -52,9 +48,9 @@ uint64_t take_serial_nolock()
 
 }  // namespace
 
-constinit timeout_queue& sip_thread_queue = sip_queue_storage.queue;
-constinit timeout_queue& rtp_thread_queue = rtp_queue_storage.queue;
-constinit timeout_queue& http_thread_queue = http_queue_storage.queue;
+constinit timeout_queue& sip_thread_queue = sip_queue_storage.value;
+constinit timeout_queue& rtp_thread_queue = rtp_queue_storage.value;
+constinit timeout_queue& http_thread_queue = http_queue_storage.value;
 
 // ---- semaphore ----
 
