@@ -8,6 +8,7 @@
 # Extra arguments are passed to the server, e.g. ./run.sh --log 9
 set -e
 cd "$(dirname "$0")"
+tools/install_packages.sh cmake ninja-build g++
 
 build=build
 cmake -S . -B "$build" -G Ninja >/dev/null

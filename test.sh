@@ -7,17 +7,8 @@
 set -e
 cd "$(dirname "$0")"
 
-packages="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils tshark python3 python3-pil openssl tar stun-client sip-tester"
-missing=""
-for p in $packages; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -q
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
-fi
+tools/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
+    libxml2-utils tshark python3 python3-pil openssl tar stun-client sip-tester
 
 build=build
 case "$1" in
