@@ -7,7 +7,7 @@
 #include "account_creation.h"
 #include "http_session.h"
 #include "schema.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using namespace kovo_test;

@@ -13,7 +13,7 @@
 #include "network_discovery.h"
 #include "schema.h"
 #include "settings.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using namespace kovo_test;

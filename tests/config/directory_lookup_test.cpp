@@ -6,7 +6,7 @@
 #include "dial_pattern.h"
 #include "directory_lookup.h"
 #include "schema.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using kovo_test::disk_content;

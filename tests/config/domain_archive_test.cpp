@@ -13,7 +13,7 @@
 #include "domain_archive.h"
 #include "recording_file.h"
 #include "schema.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using namespace kovo_test;

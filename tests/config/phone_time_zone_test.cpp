@@ -9,7 +9,7 @@
 #include "settings.h"
 #include "time_zone.h"
 #include "translate_hook.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using kovo_test::take_log_texts;

@@ -9,7 +9,7 @@
 #include "prompt_index.h"
 #include "schema.h"
 #include "settings.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using namespace kovo_test;

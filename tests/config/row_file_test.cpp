@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "row_file.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using kovo_test::disk_content;

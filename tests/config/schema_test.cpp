@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "schema.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using kovo_test::exists;

@@ -16,7 +16,7 @@
 #include "network_discovery.h"
 #include "settings.h"
 #include "start_threads.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 #include "xml.h"
 
 using namespace kovo;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "table.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using kovo_test::to_std;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "table.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using kovo_test::disk_content;

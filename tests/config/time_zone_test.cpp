@@ -20,7 +20,7 @@
 #include "start_threads.h"
 #include "time_zone.h"
 #include "web_file_store.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using kovo_test::put_file;

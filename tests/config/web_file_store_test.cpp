@@ -6,7 +6,7 @@
 
 #include "schema.h"
 #include "web_file_store.h"
-#include "working_directory.h"
+#include "support/test_support.h"
 
 using namespace kovo;
 using namespace kovo_test;

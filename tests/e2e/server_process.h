@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace kovo_e2e {
 
 using clock_type = std::chrono::steady_clock;
@@ -34,28 +36,10 @@ inline int milliseconds_left(clock_type::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// A port that is free on 127.0.0.1 at the moment of asking (SOCK_STREAM or
-// SOCK_DGRAM).
-inline int free_loopback_port(int type)
-{
-    int fd = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+using kovo_test::free_loopback_port;
 
-inline std::string file_content(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+// The file's bytes, or nothing when it cannot be opened.
+inline std::string file_content(const std::string& path) { return kovo_test::read_bytes(path); }
 
 // The ports of one server run, all on 127.0.0.1.
 struct server_ports {

@@ -16,14 +16,14 @@
 #include "setting_indexes.h"
 #include "settings.h"
 #include "start_threads.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
 
 str raw(const char* text) { return parse_ip_address(str(text)); }
-std::string to_std(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
 struct sent_event {
     std::string address;
     bool blocked;

@@ -19,29 +19,13 @@
 
 #include "log.h"
 #include "str.h"
+#include "support/test_support.h"
 
 namespace socket_test {
 
-inline std::string to_std(const kovo::str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
-struct logged {
-    int level;
-    std::string text;
-    bool operator==(const logged& o) const { return level == o.level && text == o.text; }
-};
-inline std::ostream& operator<<(std::ostream& os, const logged& l)
-{
-    return os << "{" << l.level << ", \"" << l.text << "\"}";
-}
-
-inline std::vector<logged> take_log()
-{
-    std::list<kovo::log_entry> entries;
-    kovo::take_log_pending(entries);
-    std::vector<logged> out;
-    for (const kovo::log_entry& e : entries) out.push_back({e.level, to_std(e.text)});
-    return out;
-}
+using logged = kovo_test::log_line;
+using kovo_test::take_log;
+using kovo_test::to_std;
 
 // Logging on at level 9 with nothing pending. The marker line ends any run
 // of repeats left by an earlier test, so no "Last message repeated" line

@@ -20,68 +20,17 @@
 #include "mutex.h"
 #include "start_threads.h"
 #include "host_fake.h"
+#include "support/test_support.h"
 #include "syslog_client.h"
 
 using namespace kovo;
+using logged = kovo_test::log_line;
+using kovo_test::take_log;
+using kovo_test::to_std;
 
 namespace {
 
-std::string to_std(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
-struct logged {
-    int level;
-    std::string text;
-    bool operator==(const logged& o) const { return level == o.level && text == o.text; }
-};
-std::ostream& operator<<(std::ostream& os, const logged& l) { return os << "{" << l.level << ", \"" << l.text << "\"}"; }
-
-std::vector<logged> take_log()
-{
-    std::list<log_entry> entries;
-    take_log_pending(entries);
-    std::vector<logged> out;
-    for (const log_entry& e : entries) out.push_back({e.level, to_std(e.text)});
-    return out;
-}
-
-// A plain socket on loopback (IPv4 or IPv6) on a free port, read with a
-// bounded wait.
-struct receiver {
-    int fd = -1;
-    int port = 0;
-    explicit receiver(bool v6 = false)
-    {
-        fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
-        sockaddr_storage s = {};
-        socklen_t n;
-        if (v6) {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&s);
-            a->sin6_family = AF_INET6;
-            a->sin6_addr = in6addr_loopback;
-            n = sizeof *a;
-        } else {
-            auto* a = reinterpret_cast<sockaddr_in*>(&s);
-            a->sin_family = AF_INET;
-            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            n = sizeof *a;
-        }
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&s), n) != 0) return;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&s), &n);
-        port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&s)->sin6_port : reinterpret_cast<sockaddr_in*>(&s)->sin_port);
-    }
-    ~receiver()
-    {
-        if (fd >= 0) close(fd);
-    }
-    std::string receive()
-    {
-        pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 2000) != 1) return "<none>";
-        char buffer[4096];
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        return n < 0 ? "<error>" : std::string(buffer, static_cast<size_t>(n));
-    }
-};
+using receiver = kovo_test::udp_receiver;
 
 // A port that was free a moment ago.
 int free_port()

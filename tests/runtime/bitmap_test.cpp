@@ -13,8 +13,10 @@
 #include <utility>
 
 #include "bitmap.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::run_command;
 
 namespace {
 
@@ -32,20 +34,6 @@ std::set<std::pair<int, int>> lit_pixels(const bitmap& b)
     for (int y = 0; y < b.height; y++)
         for (int x = 0; x < b.width; x++)
             if (b.get_pixel(x, y) != 0) out.insert({x, y});
-    return out;
-}
-
-// The standard output of a shell command, or nothing with ok false.
-std::string run_command(const std::string& command, bool& ok)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    ok = p != nullptr;
-    if (!p) return out;
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ok = pclose(p) == 0;
     return out;
 }
 

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "constants.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 const named_constant* find_named(const char* name)
 {
@@ -29,8 +29,8 @@ const named_constant* find_named(const char* name)
 // Read by this file's dynamic initialisation, which runs before main and,
 // with the runtime linked after this file, before any dynamic initialiser of
 // the runtime: the values must already be in place.
-const std::string early_call_id = text(c_call_id);
-const std::string early_ipv6_loopback = text(c_0000000000000001);
+const std::string early_call_id = to_std(c_call_id);
+const std::string early_ipv6_loopback = to_std(c_0000000000000001);
 
 // Destroyed at exit after the runtime's statics (this file is initialised
 // first): when armed, leaves with status 3 if a constant has lost its value,
@@ -39,7 +39,7 @@ bool check_at_exit = false;
 struct exit_check {
     ~exit_check()
     {
-        if (check_at_exit && (text(c_call_id) != "Call-Id" || c_127_0_0_1.length() != 4)) _exit(3);
+        if (check_at_exit && (to_std(c_call_id) != "Call-Id" || c_127_0_0_1.length() != 4)) _exit(3);
     }
 } exit_checker;
 
@@ -114,7 +114,7 @@ TEST(constants, values)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(text(*c.value), c.expected);
+        EXPECT_EQ(to_std(*c.value), c.expected);
         const named_constant* entry = find_named(c.name);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->value, c.value);
@@ -169,13 +169,13 @@ TEST(constants, values_held_twice)
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.value);
         EXPECT_NE(p.a, p.b);
-        EXPECT_EQ(text(*p.a), p.value);
-        EXPECT_EQ(text(*p.b), p.value);
+        EXPECT_EQ(to_std(*p.a), p.value);
+        EXPECT_EQ(to_std(*p.b), p.value);
         expected.insert(p.value);
     }
 
     std::map<std::string, int> holders;
-    for (int i = 0; i < named_constant_count; i++) holders[text(*named_constants[i].value)]++;
+    for (int i = 0; i < named_constant_count; i++) holders[to_std(*named_constants[i].value)]++;
     std::set<std::string> shared;
     for (const auto& [value, count] : holders) {
         SCOPED_TRACE(value);
@@ -262,7 +262,7 @@ TEST(constants, copies_share_the_block_without_a_ring)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         const str* c = entry.value;
-        const std::string before = text(*c);
+        const std::string before = to_std(*c);
         {
             str copy(*c);
             str assigned;
@@ -285,7 +285,7 @@ TEST(constants, copies_share_the_block_without_a_ring)
             assigned.set_at(0, '!');
             EXPECT_NE(assigned.buffer, c->buffer);
         }
-        EXPECT_EQ(text(*c), before);
+        EXPECT_EQ(to_std(*c), before);
         EXPECT_EQ(c->buffer->data()[c->end], 0);
     }
 }

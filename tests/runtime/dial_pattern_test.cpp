@@ -14,8 +14,10 @@
 #include <string>
 
 #include "dial_pattern.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::run_command;
 
 namespace {
 
@@ -74,19 +76,6 @@ int lookup_domain_for_test(const str& host)
     if (host == "pbx.example.com") return 3;
     if (host == "other.example.com") return 4;
     return 0;
-}
-
-std::string run_command(const std::string& command, bool& ok)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    ok = p != nullptr;
-    if (!p) return out;
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ok = pclose(p) == 0;
-    return out;
 }
 
 }  // namespace

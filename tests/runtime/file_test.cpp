@@ -26,47 +26,16 @@
 #include "file.h"
 #include "log.h"
 #include "start_threads.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::disk_content;
+using logged = kovo_test::log_line;
+using kovo_test::put_file;
+using kovo_test::take_log;
+using kovo_test::to_std;
 
 namespace {
-
-std::string to_std(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
-// What the file holds, read without the code under test; "<missing>" when
-// it cannot be opened.
-std::string disk_content(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void put_file(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-struct logged {
-    int level;
-    std::string text;
-    bool operator==(const logged& o) const { return level == o.level && text == o.text; }
-};
-
-std::ostream& operator<<(std::ostream& os, const logged& l) { return os << "{" << l.level << ", \"" << l.text << "\"}"; }
-
-// Every entry queued for the log writer since the last call.
-std::vector<logged> take_log()
-{
-    std::list<log_entry> entries;
-    take_log_pending(entries);
-    std::vector<logged> out;
-    for (const log_entry& e : entries) out.push_back({e.level, to_std(e.text)});
-    return out;
-}
 
 // The lines of a listing, each of which must end in CR LF.
 std::vector<std::string> lines_in_order(const str& listing)
@@ -93,32 +62,9 @@ std::vector<std::string> sorted_lines(const str& listing)
     return lines;
 }
 
-// Each test runs in a fresh temporary working directory (every TEST is its
-// own process, so changing directory here is safe), with general messages
-// of every level logged.
-class file_ops : public ::testing::Test {
-protected:
-    std::string dir;
-    std::string old_cwd;
-
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/kovo_file_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        old_cwd = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-        set_log_up(true);
-        set_log_level(9);
-        take_log();
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(old_cwd);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
+// Each test runs in a fresh temporary working directory, with general
+// messages of every level logged.
+class file_ops : public kovo_test::in_fresh_directory {};
 
 }  // namespace
 

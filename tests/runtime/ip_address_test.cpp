@@ -14,12 +14,13 @@
 
 #include "encoding.h"
 #include "ip_address.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
 
-std::string to_std(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 std::string hex(const str& s) { return to_std(to_hex(s, false)); }
 str raw(const char* hex_text) { return hex_to_bytes(str(hex_text)); }
 

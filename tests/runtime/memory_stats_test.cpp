@@ -15,21 +15,13 @@
 #include <string>
 
 #include "memory_stats.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::disk_content;
+using kovo_test::to_std;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
-std::string disk_content(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string dump_name(const cstring* block, int ring, int lowest, int highest)
 {
@@ -98,7 +90,7 @@ TEST(pool_statistics, line_for_given_counters)
         s.count[1] = c.count1;
         s.count[19] = c.count19;
         s.large_block_count = c.large;
-        EXPECT_EQ(text(print_pool_statistics(s)), c.expected);
+        EXPECT_EQ(to_std(print_pool_statistics(s)), c.expected);
     }
 }
 
@@ -115,7 +107,7 @@ TEST(pool_statistics, live_line_matches_the_pool)
     }
     EXPECT_GE(s.large_block_count, 1);
     EXPECT_EQ(s.large_block_count, get_pool_counters().large_block_count);
-    EXPECT_EQ(text(print_pool_statistics(s)),
+    EXPECT_EQ(to_std(print_pool_statistics(s)),
               std::to_string(total) + ":" + expected_tail + " " + std::to_string(s.large_block_count));
 }
 

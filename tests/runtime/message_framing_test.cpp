@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "message_framing.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
 
-std::string to_std(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 str S(const std::string& s) { return str(s.data(), static_cast<int>(s.size())); }
 
 const char* name(framing f)

@@ -23,12 +23,13 @@
 #include "mutex.h"
 #include "network_discovery.h"
 #include "start_threads.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
 
-std::string to_std(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 str ip(const char* text) { return parse_ip_address(str(text)); }
 
 std::vector<std::string> dns_texts()

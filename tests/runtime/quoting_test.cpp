@@ -7,18 +7,17 @@
 #include <string>
 
 #include "quoting.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::from_std;
+using kovo_test::to_std;
 
 namespace {
 
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
 // A str holding exactly these bytes (zero bytes included).
-str bytes_of(const std::string& s) { return str(s.data(), static_cast<int>(s.size())); }
-
 // The text as a slice that does not begin at offset 0 of its block.
-str offset_slice(const std::string& t) { return (str("##") + bytes_of(t)).mid(2); }
+str offset_slice(const std::string& t) { return (str("##") + from_std(t)).mid(2); }
 
 }  // namespace
 
@@ -124,7 +123,7 @@ TEST(get_quoted_field, fields)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " #" + std::to_string(c.n));
-        EXPECT_EQ(text(get_quoted_field(offset_slice(c.text), c.n, c.sep)), c.field);
+        EXPECT_EQ(to_std(get_quoted_field(offset_slice(c.text), c.n, c.sep)), c.field);
     }
 }
 
@@ -140,8 +139,8 @@ TEST(quote_string, escapes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(text(quote_string(offset_slice(c.in))), c.full);
-        EXPECT_EQ(text(quote_string_minimal(offset_slice(c.in))), c.minimal);
+        EXPECT_EQ(to_std(quote_string(offset_slice(c.in))), c.full);
+        EXPECT_EQ(to_std(quote_string_minimal(offset_slice(c.in))), c.minimal);
     }
 }
 
@@ -161,7 +160,7 @@ TEST(unquote_string, contents)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(text(unquote_string(offset_slice(c.in))), c.out);
+        EXPECT_EQ(to_std(unquote_string(offset_slice(c.in))), c.out);
     }
 }
 
@@ -189,7 +188,7 @@ TEST(get_param_value, lists)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.name);
-        EXPECT_EQ(text(get_param_value(offset_slice(c.text), str(c.name), c.sep)), c.value);
+        EXPECT_EQ(to_std(get_param_value(offset_slice(c.text), str(c.name), c.sep)), c.value);
     }
 }
 
@@ -227,7 +226,7 @@ TEST(percent_encode, sets_and_placeholders)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(text(percent_encode(offset_slice(c.in), c.set)), c.out);
+        EXPECT_EQ(to_std(percent_encode(offset_slice(c.in), c.set)), c.out);
     }
 }
 
@@ -236,8 +235,8 @@ TEST(percent_encode, appends_to_own_slice)
     str out("ab c");
     str part = out.mid(1);   // shares out's block
     append_percent_encoded(out, part, user_chars);
-    EXPECT_EQ(text(out), "ab cb%20c");
-    EXPECT_EQ(text(part), "b c");
+    EXPECT_EQ(to_std(out), "ab cb%20c");
+    EXPECT_EQ(to_std(part), "b c");
 }
 
 TEST(percent_decode, escapes)
@@ -259,7 +258,7 @@ TEST(percent_decode, escapes)
         SCOPED_TRACE(c.in);
         str s = offset_slice(c.in);
         percent_decode(s);
-        EXPECT_EQ(text(s), c.out);
+        EXPECT_EQ(to_std(s), c.out);
     }
 }
 
@@ -271,7 +270,7 @@ TEST(percent_encode, round_trip_every_byte)
     for (int b = 0; b < 256; b++) all += static_cast<char>(b);
     const charset* sets[] = {&user_chars, &param_chars, &header_chars};
     for (const charset* set : sets) {
-        str encoded = percent_encode(bytes_of(all), *set);
+        str encoded = percent_encode(from_std(all), *set);
         const char* p = encoded.bytes();
         for (int i = 0; i < encoded.length(); i++) {
             unsigned char b = static_cast<unsigned char>(p[i]);
@@ -279,6 +278,6 @@ TEST(percent_encode, round_trip_every_byte)
         }
         str decoded = encoded;
         percent_decode(decoded);
-        EXPECT_EQ(text(decoded), all);
+        EXPECT_EQ(to_std(decoded), all);
     }
 }

@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "regex_match.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
 
 str make(std::string_view v) { return str(v.data(), static_cast<int>(v.size())); }
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 // A value that does not begin at offset 0 of its block, so results must be
 // cut with the right offsets.
@@ -32,10 +32,10 @@ std::string repeat(const char* part, int count)
 void expect_text(const str& result, const char* expected)
 {
     if (!expected) {
-        EXPECT_TRUE(result.is_empty()) << "got \"" << text(result) << "\"";
+        EXPECT_TRUE(result.is_empty()) << "got \"" << to_std(result) << "\"";
         return;
     }
-    EXPECT_EQ(text(result), expected);
+    EXPECT_EQ(to_std(result), expected);
 }
 
 struct find_case {
@@ -353,7 +353,7 @@ TEST(regex, limits)
         str found = regex_find(make(c.subject), make(c.pattern), false);
         EXPECT_EQ(regex_limit_stop_count.load() - before, c.stops ? 1u : 0u);
         if (c.pattern == "^(.*)$")
-            EXPECT_EQ(text(found), c.subject);
+            EXPECT_EQ(to_std(found), c.subject);
         else
             expect_text(found, c.expected);
     }

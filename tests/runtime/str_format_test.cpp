@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "str.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 using namespace std::string_view_literals;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ TEST(str_format, conversions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(text(c.got), c.want);
+        EXPECT_EQ(to_std(c.got), c.want);
     }
 
     EXPECT_EQ(str::format(nullptr).buffer, nullptr);
@@ -93,12 +93,12 @@ TEST(str_format, many_conversions_grow_the_result)
     str got = str::format(fmt.c_str(), 0, 1, 2, 3, 4, 5, 6);
     std::string printed = "0,1,2,3,4,5,6,";
     for (int i = 7; i < 200; i++) printed += ",";
-    EXPECT_EQ(text(got), printed);
+    EXPECT_EQ(to_std(got), printed);
 
     str hex_text = str::format("%H", str(std::string(500, '\xab').c_str()));
     std::string hex_want;
     for (int i = 0; i < 500; i++) hex_want += "AB";
-    EXPECT_EQ(text(hex_text), hex_want);
+    EXPECT_EQ(to_std(hex_text), hex_want);
 }
 
 TEST(str_format, decimal_constructors)
@@ -127,7 +127,7 @@ TEST(str_format, decimal_constructors)
     for (const auto& c : signed_cases) {
         SCOPED_TRACE(testing::Message() << c.value << " / " << c.digits);
         str s(c.value, c.digits);
-        EXPECT_EQ(text(s), c.want);
+        EXPECT_EQ(to_std(s), c.want);
         EXPECT_EQ(s.to_int(), c.value);
     }
 
@@ -141,7 +141,7 @@ TEST(str_format, decimal_constructors)
     for (const auto& c : unsigned_cases) {
         SCOPED_TRACE(testing::Message() << c.value << " / " << c.digits);
         str s(c.value, c.digits);
-        EXPECT_EQ(text(s), c.want);
+        EXPECT_EQ(to_std(s), c.want);
         EXPECT_EQ(s.to_uint(), c.value);
     }
 }
@@ -159,6 +159,6 @@ TEST(str_format, hex)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " / " << c.digits);
-        EXPECT_EQ(text(str::hex(c.value, c.digits)), c.want);
+        EXPECT_EQ(to_std(str::hex(c.value, c.digits)), c.want);
     }
 }

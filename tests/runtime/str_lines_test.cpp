@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "str.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::read_bytes;
+using kovo_test::to_std;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 // The text as a slice that does not begin at offset 0 of its block, so that
 // absolute offsets and relative positions cannot be mixed up unnoticed.
@@ -22,26 +23,14 @@ str offset_slice(const char* t) { return (str("##") + str(t)).mid(2); }
 void expect_result(const str& result, const char* expected, const str& source)
 {
     if (!expected) {
-        EXPECT_EQ(result.buffer, nullptr) << "got \"" << text(result) << "\"";
+        EXPECT_EQ(result.buffer, nullptr) << "got \"" << to_std(result) << "\"";
         EXPECT_EQ(result.length(), 0);
         return;
     }
-    EXPECT_EQ(text(result), expected);
+    EXPECT_EQ(to_std(result), expected);
     if (!result.is_empty()) {
         EXPECT_EQ(result.buffer, source.buffer) << "result is not a slice of the source";
     }
-}
-
-std::string read_file(const std::string& path)
-{
-    std::string bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
 }
 
 }  // namespace
@@ -77,7 +66,7 @@ TEST(str_lines, line_splits_on_all_break_forms)
             ASSERT_LE(s.start, from);
             ASSERT_LE(from, to);
             ASSERT_LE(to, s.end);
-            EXPECT_EQ(text(str::slice_of(s, from, to)), c.lines[i] ? c.lines[i] : "");
+            EXPECT_EQ(to_std(str::slice_of(s, from, to)), c.lines[i] ? c.lines[i] : "");
         }
         expect_result(s.line(count), nullptr, s);
         EXPECT_EQ(s.line_offset(count, false), s.end);
@@ -141,9 +130,9 @@ TEST(str_lines, pop_line_takes_lines_off_the_front)
             ASSERT_FALSE(s.is_empty());
             expect_result(s.pop_line(), expected, source);
         }
-        EXPECT_EQ(s.buffer, nullptr) << "left \"" << text(s) << "\"";
+        EXPECT_EQ(s.buffer, nullptr) << "left \"" << to_std(s) << "\"";
         expect_result(s.pop_line(), nullptr, source);
-        EXPECT_EQ(text(source), c.text);
+        EXPECT_EQ(to_std(source), c.text);
     }
 }
 
@@ -284,13 +273,13 @@ TEST(str_lines, replace_header_replaces_or_inserts)
         str s = offset_slice(c.text);
         str name(c.name), alt_name(c.alt_name), value(c.value), prefix(c.prefix);
         str result = replace_header_alt(s, name, alt_name, value, ':', prefix);
-        EXPECT_EQ(text(result), c.result);
-        EXPECT_EQ(text(s), c.text);
+        EXPECT_EQ(to_std(result), c.result);
+        EXPECT_EQ(to_std(s), c.text);
         EXPECT_NE(result.buffer, s.buffer);
         // Reading the field back gives the value just written.
-        EXPECT_EQ(text(header_value_alt(result, name, alt_name, ':', str::lws)), c.value);
+        EXPECT_EQ(to_std(header_value_alt(result, name, alt_name, ':', str::lws)), c.value);
         if (!*c.alt_name) {
-            EXPECT_EQ(text(replace_header(s, name, value, ':', prefix)), c.result);
+            EXPECT_EQ(to_std(replace_header(s, name, value, ':', prefix)), c.result);
         }
     }
 }
@@ -320,18 +309,18 @@ TEST(str_lines, header_values_of_torture_messages)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << ' ' << c.name);
-        std::string bytes = read_file(std::string(PBX_RFC4475_DIR) + "/" + c.file);
+        std::string bytes = read_bytes(std::string(PBX_RFC4475_DIR) + "/" + c.file);
         ASSERT_FALSE(bytes.empty()) << "cannot read " << PBX_RFC4475_DIR << "/" << c.file;
         str message(bytes.data(), static_cast<int>(bytes.size()));
         expect_result(header_value_alt(message, str(c.name), str(c.alt_name), ':', str::lws), c.value, message);
     }
 
     // Rewriting the compact Content-Length of a message changes that line only.
-    std::string bytes = read_file(std::string(PBX_RFC4475_DIR) + "/lwsdisp.dat");
+    std::string bytes = read_bytes(std::string(PBX_RFC4475_DIR) + "/lwsdisp.dat");
     ASSERT_FALSE(bytes.empty());
     str message(bytes.data(), static_cast<int>(bytes.size()));
     str changed = replace_header_alt(message, str("Content-Length"), str("l"), str("12"), ':', str::space);
     std::string expected = bytes;
     expected.replace(expected.find("\r\nl: 0\r\n"), 8, "\r\nl: 12\r\n");
-    EXPECT_EQ(text(changed), expected);
+    EXPECT_EQ(to_std(changed), expected);
 }

@@ -6,11 +6,12 @@
 
 #include "pool.h"
 #include "str.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 }  // namespace
 
 TEST(str, copies_and_slices_share_until_written)
@@ -21,17 +22,17 @@ TEST(str, copies_and_slices_share_until_written)
     EXPECT_EQ(a.buffer, b.buffer);
     EXPECT_EQ(a.buffer, c.buffer);
     EXPECT_EQ(a.ring_size(), 3);
-    EXPECT_EQ(text(c), "world");
+    EXPECT_EQ(to_std(c), "world");
 
     b += "!";
     EXPECT_NE(b.buffer, a.buffer);
-    EXPECT_EQ(text(a), "hello world");
-    EXPECT_EQ(text(b), "hello world!");
+    EXPECT_EQ(to_std(a), "hello world");
+    EXPECT_EQ(to_std(b), "hello world!");
     EXPECT_EQ(a.ring_size(), 2);
 
     c.set_at(0, 'W');
-    EXPECT_EQ(text(c), "World");
-    EXPECT_EQ(text(a), "hello world");
+    EXPECT_EQ(to_std(c), "World");
+    EXPECT_EQ(to_std(a), "hello world");
     EXPECT_EQ(a.ring_size(), 1);
 }
 
@@ -71,11 +72,11 @@ TEST(str, construction_edges)
     EXPECT_EQ(str(nullptr, 5).length(), 5);
     EXPECT_EQ(str("abc", 0).buffer, nullptr);
     EXPECT_EQ(str('x', 0).buffer, nullptr);
-    EXPECT_EQ(text(str('x', 3)), "xxx");
-    EXPECT_EQ(text(str(static_cast<unsigned char>(0xff), 2)), "\xff\xff");
-    EXPECT_EQ(text(str('\x7f', '\0', '\0', '\x01')), std::string("\x7f\0\0\x01", 4));
-    EXPECT_EQ(text(str('a', 'b')), "ab");
-    EXPECT_EQ(text(str('a', 'b', 'c')), "abc");
+    EXPECT_EQ(to_std(str('x', 3)), "xxx");
+    EXPECT_EQ(to_std(str(static_cast<unsigned char>(0xff), 2)), "\xff\xff");
+    EXPECT_EQ(to_std(str('\x7f', '\0', '\0', '\x01')), std::string("\x7f\0\0\x01", 4));
+    EXPECT_EQ(to_std(str('a', 'b')), "ab");
+    EXPECT_EQ(to_std(str('a', 'b', 'c')), "abc");
     str abc("abc");
     EXPECT_EQ(abc.at(-1), 0);
     EXPECT_EQ(abc.at(3), 0);
@@ -90,12 +91,12 @@ TEST(str, assignment_within_a_ring_moves_only_the_window)
     cstring* block = a.buffer;
     b = a;
     EXPECT_EQ(b.buffer, block);
-    EXPECT_EQ(text(b), "abcdef");
+    EXPECT_EQ(to_std(b), "abcdef");
     b = b;
-    EXPECT_EQ(text(b), "abcdef");
+    EXPECT_EQ(to_std(b), "abcdef");
     EXPECT_EQ(a.ring_size(), 2);
     a = a.mid(1, 2);   // a slice of itself
-    EXPECT_EQ(text(a), "bc");
+    EXPECT_EQ(to_std(a), "bc");
     EXPECT_EQ(a.buffer, block);
 
     str moved(std::move(b));
@@ -104,7 +105,7 @@ TEST(str, assignment_within_a_ring_moves_only_the_window)
     EXPECT_EQ(moved.ring_size(), 2);
     str target("zz");
     target = std::move(moved);
-    EXPECT_EQ(text(target), "abcdef");
+    EXPECT_EQ(to_std(target), "abcdef");
     EXPECT_EQ(a.ring_size(), 2);
 }
 
@@ -116,7 +117,7 @@ TEST(str, c_str_and_raw_pointers)
     EXPECT_STREQ(p, "value");
     EXPECT_NE(b.buffer, a.buffer);      // shared: b took a private block
     EXPECT_EQ(a.ring_size(), 1);
-    EXPECT_EQ(text(a), "value");
+    EXPECT_EQ(to_std(a), "value");
     EXPECT_TRUE(b.buffer->flags & block_flag_raw);
     EXPECT_STREQ(str().c_str(), "");
 
@@ -132,7 +133,7 @@ TEST(str, c_str_and_raw_pointers)
     str w("xy");
     char* d = w.writable_data();
     d[0] = 'X';
-    EXPECT_EQ(text(w), "Xy");
+    EXPECT_EQ(to_std(w), "Xy");
     EXPECT_EQ(str().data()[0], 0);
 }
 
@@ -145,7 +146,7 @@ TEST(str, constants)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(text(*c.s), std::string(c.bytes, static_cast<size_t>(c.length)));
+        EXPECT_EQ(to_std(*c.s), std::string(c.bytes, static_cast<size_t>(c.length)));
         str copy(*c.s);
         EXPECT_EQ(copy.buffer, c.s->buffer);
         EXPECT_EQ(c.s->ring_size(), 1);   // copies do not join a constant's ring
@@ -154,8 +155,8 @@ TEST(str, constants)
     EXPECT_EQ(str::null.length(), 0);
     str changed(str::f);
     changed += "!";
-    EXPECT_EQ(text(str::f), "false");
-    EXPECT_EQ(text(changed), "false!");
+    EXPECT_EQ(to_std(str::f), "false");
+    EXPECT_EQ(to_std(changed), "false!");
 }
 
 // The owner compacts a long-lived value: a small value leaves a big block
@@ -186,7 +187,7 @@ TEST(str, owner_side_compaction)
     alone2 = alone2.left(5);
     alone2.compact();
     EXPECT_EQ(alone2.capacity(), 44);
-    EXPECT_EQ(text(alone2), "bbbbb");
+    EXPECT_EQ(to_std(alone2), "bbbbb");
 
     // A small slice of a very large block takes an exact block at once, and
     // the large block goes back when its owner drops it.

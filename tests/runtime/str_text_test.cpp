@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "str.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 using namespace std::string_view_literals;
 
 namespace {
 
 str make(std::string_view v) { return str(v.data(), static_cast<int>(v.size())); }
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 // A slice "abcd"-style value that does not start at offset 0 of its block,
 // so every result must be cut with absolute offsets.
@@ -166,11 +166,11 @@ TEST(str_text, mid_left_right_clip_and_share)
                 EXPECT_EQ(r.buffer, nullptr);
                 EXPECT_EQ(r.length(), 0);
             } else {
-                EXPECT_EQ(text(r), c.want);
+                EXPECT_EQ(to_std(r), c.want);
                 EXPECT_EQ(r.buffer, s.buffer);
             }
         }
-        EXPECT_EQ(text(s), "abcd");
+        EXPECT_EQ(to_std(s), "abcd");
     }
 }
 
@@ -204,11 +204,11 @@ TEST(str_text, trims)
         str r;
         if (c.set) r = c.where == left ? s.trim_left(*c.set) : c.where == right ? s.trim_right(*c.set) : s.trim(*c.set);
         else r = c.where == left ? s.trim_left(c.c) : c.where == right ? s.trim_right(c.c) : s.trim(c.c);
-        EXPECT_EQ(text(s), c.source);
+        EXPECT_EQ(to_std(s), c.source);
         if (!c.want) {
             EXPECT_EQ(r.buffer, nullptr);
         } else {
-            EXPECT_EQ(text(r), c.want);
+            EXPECT_EQ(to_std(r), c.want);
             EXPECT_EQ(r.buffer, s.buffer);
         }
     }
@@ -233,9 +233,9 @@ TEST(str_text, case_changes_copy_only_when_needed)
         str s = offset_slice(c.source);
         str up = s.to_upper();
         str low = s.to_lower();
-        EXPECT_EQ(text(up), c.upper);
-        EXPECT_EQ(text(low), c.lower);
-        EXPECT_EQ(text(s), c.source);
+        EXPECT_EQ(to_std(up), c.upper);
+        EXPECT_EQ(to_std(low), c.lower);
+        EXPECT_EQ(to_std(s), c.source);
         // Nothing to change: the result still shares the source's block.
         EXPECT_EQ(up.buffer == s.buffer, c.upper == c.source);
         EXPECT_EQ(low.buffer == s.buffer, c.lower == c.source);
@@ -289,7 +289,7 @@ TEST(str_text, numbers_from_text)
 
 TEST(str_text, bytewise_operators)
 {
-    EXPECT_EQ(text(~make("\0\x05\0\xff"sv)), "\x01\0\x01\0"sv);
+    EXPECT_EQ(to_std(~make("\0\x05\0\xff"sv)), "\x01\0\x01\0"sv);
     EXPECT_EQ((~str()).buffer, nullptr);
 
     str short_one = make("\xf0\x0f\xff\x00"sv);
@@ -306,11 +306,11 @@ TEST(str_text, bytewise_operators)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string want = std::string(c.head) + std::string(12, '\0');
-        EXPECT_EQ(text(c.op(short_one, long_one)), want);
-        EXPECT_EQ(text(c.op(long_one, short_one)), want);
+        EXPECT_EQ(to_std(c.op(short_one, long_one)), want);
+        EXPECT_EQ(to_std(c.op(long_one, short_one)), want);
         EXPECT_EQ(c.op(str(), str()).buffer, nullptr);
     }
-    EXPECT_EQ(text(short_one), "\xf0\x0f\xff\x00"sv);
+    EXPECT_EQ(to_std(short_one), "\xf0\x0f\xff\x00"sv);
 }
 
 TEST(str_text, concatenation_takes_a_fresh_block)
@@ -318,15 +318,15 @@ TEST(str_text, concatenation_takes_a_fresh_block)
     str ab("ab");
     str cd("cd");
     str r = ab + cd;
-    EXPECT_EQ(text(r), "abcd");
+    EXPECT_EQ(to_std(r), "abcd");
     EXPECT_NE(r.buffer, ab.buffer);
     EXPECT_NE(r.buffer, cd.buffer);
 
     str only = str() + cd;
-    EXPECT_EQ(text(only), "cd");
+    EXPECT_EQ(to_std(only), "cd");
     EXPECT_NE(only.buffer, cd.buffer);
     EXPECT_EQ((str() + str()).buffer, nullptr);
-    EXPECT_EQ(text(offset_slice("xy") + offset_slice("z")), "xyz");
+    EXPECT_EQ(to_std(offset_slice("xy") + offset_slice("z")), "xyz");
 }
 
 TEST(str_text, appending)
@@ -343,8 +343,8 @@ TEST(str_text, appending)
     copy.append("zz", 0);
     copy += str();
     copy += "";
-    EXPECT_EQ(text(copy), "abcdef\0gh"sv);
-    EXPECT_EQ(text(source), "ab");
+    EXPECT_EQ(to_std(copy), "abcdef\0gh"sv);
+    EXPECT_EQ(to_std(source), "ab");
 
     // s += s appends the value as it was, also when the block must move.
     str s("abc");
@@ -353,15 +353,15 @@ TEST(str_text, appending)
         s += s;
         want += want;
     }
-    EXPECT_EQ(text(s), want);
+    EXPECT_EQ(to_std(s), want);
 
     // Appending a slice of itself, alone in its ring or not.
     str t = make(std::string(40, 'x') + "END");
     t += t.mid(40);
-    EXPECT_EQ(text(t), std::string(40, 'x') + "ENDEND");
+    EXPECT_EQ(to_std(t), std::string(40, 'x') + "ENDEND");
     str u = make(std::string(40, 'y') + "END");
     u.append(u.bytes() + 40, 3);
-    EXPECT_EQ(text(u), std::string(40, 'y') + "ENDEND");
+    EXPECT_EQ(to_std(u), std::string(40, 'y') + "ENDEND");
 
     // A string built byte by byte keeps its block while the block has room.
     str grown;
@@ -392,8 +392,8 @@ TEST(str_text, set_at)
         str s = c.source.empty() ? str() : offset_slice(c.source);
         str before(s);
         s.set_at(c.index, c.c);
-        EXPECT_EQ(text(s), c.want);
-        EXPECT_EQ(text(before), c.source);
+        EXPECT_EQ(to_std(s), c.want);
+        EXPECT_EQ(to_std(before), c.source);
     }
 }
 
@@ -415,7 +415,7 @@ TEST(str_text, xor_pad)
         str s = c.source.empty() ? str() : offset_slice(c.source);
         str before(s);
         s.xor_pad(c.c, c.count);
-        EXPECT_EQ(text(s), c.want);
-        EXPECT_EQ(text(before), c.source);
+        EXPECT_EQ(to_std(s), c.want);
+        EXPECT_EQ(to_std(before), c.source);
     }
 }

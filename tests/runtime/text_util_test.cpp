@@ -13,27 +13,19 @@
 
 #include "log.h"
 #include "text_util.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::take_log_texts;
+using kovo_test::to_std;
 
 namespace {
-
-std::string to_std(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 template <typename C>
 std::vector<std::string> to_vector(const C& items)
 {
     std::vector<std::string> out;
     for (const str& s : items) out.push_back(to_std(s));
-    return out;
-}
-
-std::vector<std::string> take_log_texts()
-{
-    std::list<log_entry> entries;
-    take_log_pending(entries);
-    std::vector<std::string> out;
-    for (const log_entry& e : entries) out.push_back(to_std(e.text));
     return out;
 }
 

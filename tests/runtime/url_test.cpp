@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "url.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::from_std;
+using kovo_test::read_bytes;
+using kovo_test::to_std;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
-str bytes_of(const std::string& s) { return str(s.data(), static_cast<int>(s.size())); }
 
 // The canonical text of the parts: a setter that changes nothing forces
 // the text to be rebuilt.
@@ -25,19 +25,7 @@ std::string reprint(const url& u)
 {
     url copy = u;
     copy.set_scheme(copy.get_scheme());
-    return text(copy.to_text());
-}
-
-std::string read_file(const std::string& path)
-{
-    std::string bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
+    return to_std(copy.to_text());
 }
 
 }  // namespace
@@ -100,18 +88,18 @@ TEST(url, parse_parts)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         url u{str(c.text)};
-        EXPECT_EQ(text(u.get_scheme()), c.scheme);
-        EXPECT_EQ(text(u.get_user()), c.user);
-        EXPECT_EQ(text(u.get_password()), c.password);
-        EXPECT_EQ(text(u.get_host()), c.host);
-        EXPECT_EQ(text(u.get_port()), c.port);
+        EXPECT_EQ(to_std(u.get_scheme()), c.scheme);
+        EXPECT_EQ(to_std(u.get_user()), c.user);
+        EXPECT_EQ(to_std(u.get_password()), c.password);
+        EXPECT_EQ(to_std(u.get_host()), c.host);
+        EXPECT_EQ(to_std(u.get_port()), c.port);
         ASSERT_EQ(u.param_count(), static_cast<int>(c.params.size()));
         for (const auto& [name, value] : c.params) {
-            EXPECT_TRUE(u.has_param(bytes_of(name))) << name;
-            EXPECT_EQ(text(u.get_param(bytes_of(name))), value) << name;
+            EXPECT_TRUE(u.has_param(from_std(name))) << name;
+            EXPECT_EQ(to_std(u.get_param(from_std(name))), value) << name;
         }
         // Unchanged, the url prints exactly as written, less surrounding blanks.
-        EXPECT_EQ(text(u.to_text()), text(str(c.text).trim(str::lws)));
+        EXPECT_EQ(to_std(u.to_text()), to_std(str(c.text).trim(str::lws)));
         EXPECT_EQ(reprint(u), c.reprinted);
         // The rebuilt text reads back as the same URI and prints the same.
         url again{str(c.reprinted)};
@@ -136,8 +124,8 @@ TEST(url, param_and_header_values)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(u.has_param(str(c.name)), c.has);
-        EXPECT_EQ(text(u.get_param(str(c.name))), c.param);
-        EXPECT_EQ(text(u.get_header(str(c.name))), c.header);
+        EXPECT_EQ(to_std(u.get_param(str(c.name))), c.param);
+        EXPECT_EQ(to_std(u.get_header(str(c.name))), c.header);
     }
     EXPECT_EQ(u.param_count(), 5);
 }
@@ -175,14 +163,14 @@ TEST(url, setters_reprint)
         {"sip:a:pw@h", [](url& u) { u.set_user(str()); }, "sip:h"},
         {"sip:a@h;x=1?y=2", [](url& u) { u.set_host(str()); }, "sip:a@"},
         {"", [](url& u) { u.set_scheme(str("sip")).set_host(str("h")); }, "sip:h"},
-        {"sip:h", [](url& u) { u.set_user(bytes_of(std::string("n\0\x7f", 3))); }, "sip:n%00%7F@h"},
+        {"sip:h", [](url& u) { u.set_user(from_std(std::string("n\0\x7f", 3))); }, "sip:n%00%7F@h"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printed);
         url u{str(c.text)};
         c.change(u);
         EXPECT_TRUE(u.is_print_pending());
-        EXPECT_EQ(text(u.to_text()), c.printed);
+        EXPECT_EQ(to_std(u.to_text()), c.printed);
         EXPECT_FALSE(u.is_print_pending());
     }
 }
@@ -197,7 +185,7 @@ TEST(url, constructors_print)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.printed);
-        EXPECT_EQ(text(c.u.to_text()), c.printed);
+        EXPECT_EQ(to_std(c.u.to_text()), c.printed);
         EXPECT_EQ(c.u.is_empty(), *c.printed == 0);
     }
 }
@@ -214,35 +202,35 @@ TEST(url, lazy_conversion_and_copies)
 
     url u{str("  SIP:Bob@Example.COM;x=1  ")};
     EXPECT_TRUE(u.is_parse_pending());
-    EXPECT_EQ(text(u.to_text()), "  SIP:Bob@Example.COM;x=1  ");   // printing does not parse
+    EXPECT_EQ(to_std(u.to_text()), "  SIP:Bob@Example.COM;x=1  ");   // printing does not parse
     EXPECT_TRUE(u.is_parse_pending());
     EXPECT_FALSE(u.is_empty());
 
     url copy = u;                                                   // copied unparsed
-    EXPECT_EQ(text(copy.get_host()), "example.com");
+    EXPECT_EQ(to_std(copy.get_host()), "example.com");
     EXPECT_FALSE(copy.is_parse_pending());
     EXPECT_TRUE(u.is_parse_pending());
-    EXPECT_EQ(text(copy.to_text()), "SIP:Bob@Example.COM;x=1");     // trimmed once parsed
+    EXPECT_EQ(to_std(copy.to_text()), "SIP:Bob@Example.COM;x=1");     // trimmed once parsed
 
     copy.set_param(str("x"), str("2"));
     url assigned;
     assigned = copy;                                                // carries the pending print
     EXPECT_TRUE(assigned.is_print_pending());
-    EXPECT_EQ(text(assigned.to_text()), "SIP:Bob@Example.COM;x=2");
-    EXPECT_EQ(text(u.get_param(str("x"))), "1");
+    EXPECT_EQ(to_std(assigned.to_text()), "SIP:Bob@Example.COM;x=2");
+    EXPECT_EQ(to_std(u.get_param(str("x"))), "1");
 
     // New text replaces the old parts at the next read.
     assigned.set_text(str("sips:carol@c"));
     EXPECT_TRUE(assigned.is_parse_pending());
     EXPECT_FALSE(assigned.is_print_pending());
-    EXPECT_EQ(text(assigned.get_user()), "carol");
+    EXPECT_EQ(to_std(assigned.get_user()), "carol");
     EXPECT_EQ(assigned.param_count(), 0);
 
     assigned.clear();
     EXPECT_FALSE(assigned.is_parse_pending());
     EXPECT_FALSE(assigned.is_print_pending());
     EXPECT_TRUE(assigned.is_empty());
-    EXPECT_EQ(text(assigned.get_scheme()), "");
+    EXPECT_EQ(to_std(assigned.get_scheme()), "");
 }
 
 // The equivalent and differing URI pairs of the SIP comparison rules, and
@@ -340,28 +328,28 @@ TEST(url, torture_message_uris)
     const std::string dir = PBX_RFC4475_DIR;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + (c.header ? c.header : "Request-URI"));
-        std::string message = read_file(dir + "/" + c.file);
+        std::string message = read_bytes(dir + "/" + c.file);
         ASSERT_FALSE(message.empty());
         str uri_text;
         if (!c.header) {
-            uri_text = bytes_of(message).line(0).word(1, ' ');
+            uri_text = from_std(message).line(0).word(1, ' ');
         } else {
             // The index-th line of the header, the URI inside '<' '>' if any.
             size_t at = 0;
             std::string prefix = std::string("\r\n") + c.header + ":";
             for (int i = 0; i <= c.index; i++) at = message.find(prefix, at + 1);
             ASSERT_NE(at, std::string::npos);
-            str value = header_value(bytes_of(message.substr(at + 2)), str(c.header), ':', str::lws);
-            std::string v = text(value);
+            str value = header_value(from_std(message.substr(at + 2)), str(c.header), ':', str::lws);
+            std::string v = to_std(value);
             size_t open = v.find('<');
             if (open != std::string::npos) v = v.substr(open + 1, v.find('>') - open - 1);
             else v = v.substr(0, v.find(';'));
-            uri_text = bytes_of(v);
+            uri_text = from_std(v);
         }
         url u{uri_text};
-        EXPECT_EQ(text(u.get_user()), c.user);
-        EXPECT_EQ(text(u.get_host()), c.host);
-        EXPECT_EQ(text(u.to_text()), text(uri_text));
+        EXPECT_EQ(to_std(u.get_user()), c.user);
+        EXPECT_EQ(to_std(u.get_host()), c.host);
+        EXPECT_EQ(to_std(u.to_text()), to_std(uri_text));
         EXPECT_EQ(reprint(u), c.reprinted);
     }
 }
@@ -369,8 +357,8 @@ TEST(url, torture_message_uris)
 // An escaped header of a Request-URI decodes to its value.
 TEST(url, torture_escruri_header)
 {
-    std::string message = read_file(std::string(PBX_RFC4475_DIR) + "/escruri.dat");
-    url u{bytes_of(message).line(0).word(1, ' ')};
-    EXPECT_EQ(text(u.get_header(str("route"))), "<sip:example.com>");
+    std::string message = read_bytes(std::string(PBX_RFC4475_DIR) + "/escruri.dat");
+    url u{from_std(message).line(0).word(1, ' ')};
+    EXPECT_EQ(to_std(u.get_header(str("route"))), "<sip:example.com>");
     EXPECT_EQ(u.param_count(), 0);
 }

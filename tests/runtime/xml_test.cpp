@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "xml.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
 
 str make(std::string_view v) { return str(v.data(), static_cast<int>(v.size())); }
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 // The value as a slice in the middle of its block, with '<' and a close tag
 // on both sides: a parser that looks past either end of its input finds
@@ -34,7 +34,7 @@ str offset_slice(std::string_view v)
 std::vector<std::string> texts(const std::vector<str>& list)
 {
     std::vector<std::string> out;
-    for (const str& s : list) out.push_back(text(s));
+    for (const str& s : list) out.push_back(to_std(s));
     return out;
 }
 
@@ -98,9 +98,9 @@ TEST(xml_parse, start_tag_name_attributes_and_content)
         SCOPED_TRACE(c.input);
         str input = offset_slice(c.input);
         xml_element e(input, c.skip_prolog);
-        EXPECT_EQ(text(e.name()), c.name);
+        EXPECT_EQ(to_std(e.name()), c.name);
         EXPECT_EQ(texts(e.attribute_texts), c.attributes);
-        EXPECT_EQ(text(e.content()), c.content);
+        EXPECT_EQ(to_std(e.content()), c.content);
         if (!e.content().is_empty()) {
             EXPECT_EQ(e.content().buffer, input.buffer) << "content is not a slice";
         }
@@ -130,7 +130,7 @@ TEST(xml_split, take_xml_element_items)
         SCOPED_TRACE(c.buffer);
         str buffer = offset_slice(c.buffer);
         std::vector<std::string> items;
-        for (int guard = 0; !buffer.is_empty() && guard < 100; guard++) items.push_back(text(take_xml_element(buffer)));
+        for (int guard = 0; !buffer.is_empty() && guard < 100; guard++) items.push_back(to_std(take_xml_element(buffer)));
         EXPECT_EQ(items, c.items);
         EXPECT_TRUE(buffer.is_empty());
     }
@@ -162,14 +162,14 @@ TEST(xml_split, take_complete_xml_element_on_a_stream)
                     str before = buffer;
                     str item = take_complete_xml_element(buffer);
                     if (item.is_empty()) {
-                        EXPECT_EQ(text(buffer), text(before)) << "buffer changed without an item";
+                        EXPECT_EQ(to_std(buffer), to_std(before)) << "buffer changed without an item";
                         break;
                     }
-                    items.push_back(text(item));
+                    items.push_back(to_std(item));
                 }
             }
             EXPECT_EQ(items, c.items);
-            EXPECT_EQ(text(buffer), c.left);
+            EXPECT_EQ(to_std(buffer), c.left);
         }
     }
 }
@@ -196,7 +196,7 @@ TEST(xml_text, decode_entities)
         SCOPED_TRACE(c.in);
         str in = offset_slice(c.in);
         str out = xml_decode(in);
-        EXPECT_EQ(text(out), c.out);
+        EXPECT_EQ(to_std(out), c.out);
         if (std::string(c.in) == c.out && !in.is_empty()) {
             EXPECT_EQ(out.buffer, in.buffer) << "unchanged text was copied";
         }
@@ -219,8 +219,8 @@ TEST(xml_text, escape_and_round_trip)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         str escaped = xml_escape(offset_slice(c.in));
-        EXPECT_EQ(text(escaped), c.out);
-        EXPECT_EQ(text(xml_decode(escaped)), c.in);
+        EXPECT_EQ(to_std(escaped), c.out);
+        EXPECT_EQ(to_std(xml_decode(escaped)), c.in);
     }
 }
 
@@ -239,8 +239,8 @@ TEST(xml_attribute, quoting_and_reading)
     for (const auto& c : quote_cases) {
         SCOPED_TRACE(c.in);
         str quoted = xml_quote_attribute(make(c.in));
-        EXPECT_EQ(text(quoted), c.quoted);
-        EXPECT_EQ(text(xml_unquote_attribute(quoted)), c.in);
+        EXPECT_EQ(to_std(quoted), c.quoted);
+        EXPECT_EQ(to_std(xml_unquote_attribute(quoted)), c.in);
     }
 
     struct {
@@ -253,7 +253,7 @@ TEST(xml_attribute, quoting_and_reading)
     };
     for (const auto& c : unquote_cases) {
         SCOPED_TRACE(c.raw);
-        EXPECT_EQ(text(xml_unquote_attribute(offset_slice(c.raw))), c.value);
+        EXPECT_EQ(to_std(xml_unquote_attribute(offset_slice(c.raw))), c.value);
     }
 
     struct {
@@ -281,7 +281,7 @@ TEST(xml_attribute, quoting_and_reading)
     for (const auto& c : read_cases) {
         SCOPED_TRACE(c.element);
         xml_element e(offset_slice(c.element), false);
-        EXPECT_EQ(text(e.attribute(make(c.name))), c.value);
+        EXPECT_EQ(to_std(e.attribute(make(c.name))), c.value);
     }
 }
 
@@ -375,9 +375,9 @@ TEST(xml_build, to_text_output)
     for (const build_case& c : build_cases) {
         SCOPED_TRACE(c.what);
         std::string expected = (c.with_declaration ? std::string(declaration) : "") + c.expected;
-        EXPECT_EQ(text(c.build().to_text(c.with_declaration)), expected);
+        EXPECT_EQ(to_std(c.build().to_text(c.with_declaration)), expected);
     }
-    EXPECT_EQ(text(xml_element(true).to_text(true)), "") << "a nameless element writes nothing";
+    EXPECT_EQ(to_std(xml_element(true).to_text(true)), "") << "a nameless element writes nothing";
 }
 
 // Whatever the builder stores comes back unchanged through the reader:
@@ -400,13 +400,13 @@ TEST(xml_build, round_trip_through_the_reader)
             str document = root.to_text(true);
 
             xml_element parsed(document, true);
-            EXPECT_EQ(text(parsed.name()), "env:Root");
-            EXPECT_EQ(text(parsed.attribute("id")), v);
-            EXPECT_EQ(text(parsed.attribute("n")), "2");
+            EXPECT_EQ(to_std(parsed.name()), "env:Root");
+            EXPECT_EQ(to_std(parsed.attribute("id")), v);
+            EXPECT_EQ(to_std(parsed.attribute("n")), "2");
             str first = "unset", second = "unset";
             parsed.get_child_values({{str("first"), first}, {str("second"), second}});
-            EXPECT_EQ(text(first), v);
-            EXPECT_EQ(text(second), "two");
+            EXPECT_EQ(to_std(first), v);
+            EXPECT_EQ(to_std(second), "two");
         }
     }
 }
@@ -418,15 +418,15 @@ TEST(xml_read, child_contents_and_values)
                   false);
     str a = "unset", b = "unset", c = "unset", d = "unset", missing = "keep";
     e.get_child_contents({{str("a"), a}, {str("b"), b}, {str("c"), c}, {str("d"), d}, {str("none"), missing}});
-    EXPECT_EQ(text(a), "2") << "a later child overwrites an earlier one";
-    EXPECT_EQ(text(b), "x &amp; y");
-    EXPECT_EQ(text(c), "unset") << "text in front of a child hides it";
-    EXPECT_EQ(text(d), "<e>3</e>");
-    EXPECT_EQ(text(missing), "keep");
+    EXPECT_EQ(to_std(a), "2") << "a later child overwrites an earlier one";
+    EXPECT_EQ(to_std(b), "x &amp; y");
+    EXPECT_EQ(to_std(c), "unset") << "text in front of a child hides it";
+    EXPECT_EQ(to_std(d), "<e>3</e>");
+    EXPECT_EQ(to_std(missing), "keep");
 
     e.get_child_values({{str("b"), b}, {str("b"), a}});
-    EXPECT_EQ(text(b), "x & y");
-    EXPECT_EQ(text(a), "2") << "only the first slot of a name receives the child";
+    EXPECT_EQ(to_std(b), "x & y");
+    EXPECT_EQ(to_std(a), "2") << "only the first slot of a name receives the child";
 }
 
 // The reading pattern over a control-channel message: walk the root's
@@ -439,18 +439,18 @@ TEST(xml_read, walk_of_a_control_message)
         "<StartTimer><Arg1>5000</Arg><Arg2>ring &amp; wait</Arg2><Name a='x'>t</Name></StartTimer>"
         "</env:Body></env:Envelope>\r\n");
     xml_element root(message, true);
-    ASSERT_EQ(text(root.name()), "env:Envelope");
+    ASSERT_EQ(to_std(root.name()), "env:Envelope");
     str body_items = root.content();
     xml_element body(take_xml_element(body_items), false);
-    ASSERT_EQ(text(body.name()), "env:Body");
+    ASSERT_EQ(to_std(body.name()), "env:Body");
     xml_element command(body.content(), false);
-    ASSERT_EQ(text(command.name()), "StartTimer");
+    ASSERT_EQ(to_std(command.name()), "StartTimer");
 
     std::vector<std::string> seen;
     str work = command.content();
     while (!work.is_empty()) {
         xml_element arg(take_xml_element(work), false);
-        seen.push_back(text(arg.name()) + "=" + text(arg.value()) + "|" + text(arg.attribute("a")));
+        seen.push_back(to_std(arg.name()) + "=" + to_std(arg.value()) + "|" + to_std(arg.attribute("a")));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Arg1=5000|", "Arg2=ring & wait|", "Name=t|x"}));
 }
@@ -464,7 +464,7 @@ TEST(xml_build, output_passes_xmllint)
     for (const build_case& c : build_cases) {
         SCOPED_TRACE(c.what);
         xml_element e = c.build();
-        EXPECT_EQ(xmllint_verdict(text(e.to_text(true))), 1) << text(e.to_text(true));
+        EXPECT_EQ(xmllint_verdict(to_std(e.to_text(true))), 1) << to_std(e.to_text(true));
     }
     const char* values[] = {"a&b", "<tag>", "\"q\" 'a'", "&lt; ]]> --", "x\r\ny\tz", "M\xc3\xbcller"};
     for (bool indent : {false, true}) {
@@ -478,7 +478,7 @@ TEST(xml_build, output_passes_xmllint)
             inner.add_text(v);
             root.add_child(inner);
             root.add_child(xml_element(str("empty"), ""));
-            std::string document = text(root.to_text(true));
+            std::string document = to_std(root.to_text(true));
             EXPECT_EQ(xmllint_verdict(document), 1) << document;
         }
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../config/working_directory.h"
+#include "support/test_support.h"
 #include "control_stand_ins.h"
 #include "schema.h"
 #include "small_services.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../config/working_directory.h"
+#include "support/test_support.h"
 #include "media_stand_ins.h"
 #include "service_port.h"
 #include "settings.h"

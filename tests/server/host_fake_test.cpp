@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../config/working_directory.h"
+#include "support/test_support.h"
 #include "../host_fake.h"
 #include "host.h"
 

@@ -25,26 +25,16 @@
 #include "log_writer.h"
 #include "settings.h"
 #include "start_threads.h"
+#include "support/test_support.h"
 #include "syslog_client.h"
 
 using namespace kovo;
+using kovo_test::disk_content;
+using kovo_test::exists;
+using kovo_test::put_file;
+using kovo_test::to_std;
 
 namespace {
-
-std::string to_std(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
-std::string disk_content(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void put_file(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 // Seconds since 1970 of a UTC date and time.
 int64_t utc(int year, int month, int day, int hour, int minute, int second)
@@ -104,33 +94,7 @@ protected:
 };
 
 // A UDP socket on loopback, read with a bounded wait.
-struct receiver {
-    int fd = -1;
-    int port = 0;
-    receiver()
-    {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), n) != 0) return;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
-    ~receiver()
-    {
-        if (fd >= 0) close(fd);
-    }
-    std::string receive()
-    {
-        pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 2000) != 1) return "<none>";
-        char buffer[4096];
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        return n < 0 ? "<error>" : std::string(buffer, static_cast<size_t>(n));
-    }
-};
+using receiver = kovo_test::udp_receiver;
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../config/working_directory.h"
+#include "support/test_support.h"
 #include "ip_address.h"
 #include "log.h"
 #include "provisioning_stand_ins.h"

@@ -17,13 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "../config/working_directory.h"
+#include "support/test_support.h"
 #include "../host_fake.h"
 #include "service_port.h"
 #include "setting_indexes.h"
 #include "settings.h"
 
 using namespace kovo;
+using kovo_test::free_loopback_port;
 using kovo_test::in_fresh_directory;
 using kovo_test::take_log_texts;
 
@@ -43,20 +44,6 @@ public:
     }
 };
 ::testing::Environment* const ending = ::testing::AddGlobalTestEnvironment(new end_without_destructors);
-
-// A port free on 127.0.0.1 at the moment of asking (SOCK_STREAM or SOCK_DGRAM).
-int free_loopback_port(int type)
-{
-    int fd = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // The names of this process's threads in the order the kernel gave out
 // their ids, which is the order of creation.

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../config/working_directory.h"
+#include "support/test_support.h"
 #include "../host_fake.h"
 #include "configuration_load.h"
 #include "log.h"
@@ -27,6 +27,7 @@
 #include "settings.h"
 
 using namespace kovo;
+using kovo_test::free_loopback_port;
 using kovo_test::in_fresh_directory;
 using kovo_test::take_log_texts;
 using kovo_test::to_std;
@@ -59,20 +60,6 @@ std::vector<std::string> kept_log_texts()
     return texts;
 }
 
-// A port that is free on 127.0.0.1 at the moment of asking.
-int free_port(int type)
-{
-    int fd = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 bool contains(const std::vector<std::string>& texts, const std::string& wanted)
 {
     return std::any_of(texts.begin(), texts.end(),
@@ -89,11 +76,11 @@ TEST_F(startup, steps_run_in_their_order)
 {
     // Every entry kept in memory (the writer thread starts part-way), and
     // the service ports on free high ports of the loopback address.
-    std::string http = "127.0.0.1:" + std::to_string(free_port(SOCK_STREAM));
-    std::string https = "127.0.0.1:" + std::to_string(free_port(SOCK_STREAM));
-    std::string ldap = "127.0.0.1:" + std::to_string(free_port(SOCK_STREAM));
-    std::string snmp = "127.0.0.1:" + std::to_string(free_port(SOCK_DGRAM));
-    std::string tftp = "127.0.0.1:" + std::to_string(free_port(SOCK_DGRAM));
+    std::string http = "127.0.0.1:" + std::to_string(free_loopback_port(SOCK_STREAM));
+    std::string https = "127.0.0.1:" + std::to_string(free_loopback_port(SOCK_STREAM));
+    std::string ldap = "127.0.0.1:" + std::to_string(free_loopback_port(SOCK_STREAM));
+    std::string snmp = "127.0.0.1:" + std::to_string(free_loopback_port(SOCK_DGRAM));
+    std::string tftp = "127.0.0.1:" + std::to_string(free_loopback_port(SOCK_DGRAM));
     kovo_test::put_file("pbx.xml", "<?xml version=\"1.0\"?>\n<pbx-config><log_length>-1</log_length>"
                                    "<ip_http_port>" + http + "</ip_http_port><ip_https_port>" + https +
                                    "</ip_https_port><ip_ldap_port>" + ldap + "</ip_ldap_port><ip_snmp_port>" +

@@ -11,12 +11,12 @@
 
 #include "address_placeholder.h"
 #include "start_threads.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 const str ipv4_destination("\xC6\x33\x64\x01", 4);   // 198.51.100.1
 const str ipv6_destination = parse_ip_address(str("2001:db8::1"));
@@ -59,7 +59,7 @@ protected:
 
 std::string expand(const char* input, bool ipv6, int transport = sip_transport::udp)
 {
-    return text(expand_address_placeholders(str(input), ipv6 ? ipv6_destination : ipv4_destination,
+    return to_std(expand_address_placeholders(str(input), ipv6 ? ipv6_destination : ipv4_destination,
                                             sip_transport(transport), str("key-1")));
 }
 
@@ -130,7 +130,7 @@ TEST_F(address_placeholder, replacement_list)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
         load_ip_replacement_list(str(c.setting));
-        EXPECT_EQ(text(map_ip_replacement(str(c.address))), c.mapped);
+        EXPECT_EQ(to_std(map_ip_replacement(str(c.address))), c.mapped);
     }
 
     // Signalling and media addresses show the name, the port stays; an
@@ -162,8 +162,8 @@ TEST_F(address_placeholder, first_load_from_several_threads)
                 while (!go.load()) {
                 }
                 for (int i = 0; i < 50; i++) {
-                    if (text(map_ip_replacement(str("192.0.2.11"))) != "other.example.com") wrong++;
-                    if (text(map_ip_replacement(str("192.0.2.12"))) != "192.0.2.12") wrong++;
+                    if (to_std(map_ip_replacement(str("192.0.2.11"))) != "other.example.com") wrong++;
+                    if (to_std(map_ip_replacement(str("192.0.2.12"))) != "192.0.2.12") wrong++;
                 }
             });
         }

@@ -8,19 +8,19 @@
 #include <vector>
 
 #include "name_addr.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 using param_list = std::vector<std::pair<std::string, std::string>>;
 
 param_list params_of(const name_addr& value)
 {
     param_list list;
-    for (const auto& p : value.get_params()) list.emplace_back(text(p.name), text(p.value));
+    for (const auto& p : value.get_params()) list.emplace_back(to_std(p.name), to_std(p.value));
     return list;
 }
 
@@ -78,19 +78,19 @@ TEST(name_addr, parse_and_print)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         name_addr value{str(c.input)};
-        EXPECT_EQ(text(value.get_display()), c.display);
+        EXPECT_EQ(to_std(value.get_display()), c.display);
         EXPECT_EQ(value.is_display_quoted(), c.quoted);
         EXPECT_EQ(value.has_angle(), c.angle);
-        EXPECT_EQ(text(value.get_uri().to_text()), c.uri);
-        EXPECT_EQ(text(value.get_tag()), c.tag);
+        EXPECT_EQ(to_std(value.get_uri().to_text()), c.uri);
+        EXPECT_EQ(to_std(value.get_tag()), c.tag);
         EXPECT_EQ(params_of(value), c.params);
-        EXPECT_EQ(text(value.print()), c.printed);
+        EXPECT_EQ(to_std(value.print()), c.printed);
         if (!c.reads_back) continue;
         name_addr again{value.print()};
-        EXPECT_EQ(text(again.get_display()), c.display);
-        EXPECT_EQ(text(again.get_tag()), c.tag);
+        EXPECT_EQ(to_std(again.get_display()), c.display);
+        EXPECT_EQ(to_std(again.get_tag()), c.tag);
         EXPECT_EQ(params_of(again), c.params);
-        EXPECT_EQ(text(again.print()), c.printed);
+        EXPECT_EQ(to_std(again.print()), c.printed);
     }
 }
 
@@ -98,43 +98,43 @@ TEST(name_addr, cached_text)
 {
     // Unchanged: to_str gives the text as stored, without parsing.
     name_addr stored{str("  sip:x@y ;tag=1  ")};
-    EXPECT_EQ(text(stored.to_str()), "  sip:x@y ;tag=1  ");
+    EXPECT_EQ(to_std(stored.to_str()), "  sip:x@y ;tag=1  ");
     EXPECT_TRUE(stored.is_parse_pending());
 
     // A bare value with a new tag prints bare again.
     name_addr bare{str("sip:bob@example.com;tag=1")};
     bare.set_tag(str("2"));
-    EXPECT_EQ(text(bare.to_str()), "sip:bob@example.com;tag=2");
+    EXPECT_EQ(to_std(bare.to_str()), "sip:bob@example.com;tag=2");
     EXPECT_FALSE(bare.is_print_pending());
 
     // Built from a url: brackets only when the URI has parameters.
     name_addr with_params{url(str("sip:a@b;transport=tcp"))};
-    EXPECT_EQ(text(with_params.to_str()), "<sip:a@b;transport=tcp>");
+    EXPECT_EQ(to_std(with_params.to_str()), "<sip:a@b;transport=tcp>");
     name_addr plain{url(str("sip:a@b"))};
-    EXPECT_EQ(text(plain.to_str()), "sip:a@b");
+    EXPECT_EQ(to_std(plain.to_str()), "sip:a@b");
 
     // The default value.
     name_addr empty;
-    EXPECT_EQ(text(empty.print()), "<>");
-    EXPECT_EQ(text(empty.to_str()), "");
+    EXPECT_EQ(to_std(empty.print()), "<>");
+    EXPECT_EQ(to_std(empty.to_str()), "");
     EXPECT_TRUE(empty.is_empty());
 
     // set_param does not mark the text stale; print shows the change.
     name_addr contact{str("<sip:a@b>")};
     contact.set_param(str("expires"), str("30"));
-    EXPECT_EQ(text(contact.to_str()), "<sip:a@b>");
-    EXPECT_EQ(text(contact.print()), "<sip:a@b>;expires=30");
+    EXPECT_EQ(to_std(contact.to_str()), "<sip:a@b>");
+    EXPECT_EQ(to_std(contact.print()), "<sip:a@b>;expires=30");
 }
 
 TEST(name_addr, parameters)
 {
     name_addr value{str("<sip:a@b>;tag=t;Expires=5")};
-    EXPECT_EQ(text(value.param(str("tag"))), "");   // the tag is no parameter
-    EXPECT_EQ(text(value.param(str("expires"))), "5");
+    EXPECT_EQ(to_std(value.param(str("tag"))), "");   // the tag is no parameter
+    EXPECT_EQ(to_std(value.param(str("expires"))), "5");
     value.set_param(str("EXPIRES"), str("7"));       // replaces, keeps the stored name
     value.add_param(str("expires"), str("8"));       // appends a duplicate
     value.set_param(str("Tag"), str("u"));           // sets the tag
-    EXPECT_EQ(text(value.print()), "<sip:a@b>;tag=u;Expires=7;expires=8");
+    EXPECT_EQ(to_std(value.print()), "<sip:a@b>;tag=u;Expires=7;expires=8");
 }
 
 // Assigning a text replaces display name, URI and parameters; the tag is
@@ -153,16 +153,16 @@ TEST(name_addr, reassigned_text)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
         name_addr value{str("\"Old\" <sip:a@b>;tag=t1;x=1")};
-        EXPECT_EQ(text(value.get_tag()), "t1");
+        EXPECT_EQ(to_std(value.get_tag()), "t1");
         value = str(c.second);
         EXPECT_TRUE(value.is_parse_pending());
-        EXPECT_EQ(text(value.get_tag()), c.tag);
-        EXPECT_EQ(text(value.print()), c.printed);
+        EXPECT_EQ(to_std(value.get_tag()), c.tag);
+        EXPECT_EQ(to_std(value.print()), c.printed);
     }
     name_addr value{str("<sip:a@b>;tag=1")};
     value = str("");
     EXPECT_TRUE(value.is_empty());
-    EXPECT_EQ(text(value.get_tag()), "");
+    EXPECT_EQ(to_std(value.get_tag()), "");
 }
 
 TEST(name_addr, lazy_flags)
@@ -183,5 +183,5 @@ TEST(name_addr, lazy_flags)
     EXPECT_FALSE(from_text.is_parse_pending());
     EXPECT_FALSE(from_text.is_print_pending());
     EXPECT_FALSE(from_text.has_angle());
-    EXPECT_EQ(text(from_text.to_str()), "");
+    EXPECT_EQ(to_std(from_text.to_str()), "");
 }

@@ -8,31 +8,31 @@
 #include <vector>
 
 #include "sip_message.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 std::vector<std::string> texts(const std::vector<str>& list)
 {
     std::vector<std::string> out;
-    for (const auto& s : list) out.push_back(text(s));
+    for (const auto& s : list) out.push_back(to_std(s));
     return out;
 }
 
 std::vector<std::string> texts(const std::vector<name_addr>& list)
 {
     std::vector<std::string> out;
-    for (const auto& n : list) out.push_back(text(n.to_str()));
+    for (const auto& n : list) out.push_back(to_std(n.to_str()));
     return out;
 }
 
 std::vector<std::string> header_names(const sip_message& msg)
 {
     std::vector<std::string> out;
-    for (const auto& h : msg.headers) out.push_back(text(h.name) + "=" + text(h.value));
+    for (const auto& h : msg.headers) out.push_back(to_std(h.name) + "=" + to_std(h.value));
     return out;
 }
 
@@ -63,26 +63,26 @@ TEST(sip_message, constructors)
 {
     sip_message request = sample_request();
     EXPECT_TRUE(request.is_request);
-    EXPECT_EQ(text(request.cseq_method), "INVITE");   // empty CSeq method: the method
+    EXPECT_EQ(to_std(request.cseq_method), "INVITE");   // empty CSeq method: the method
     EXPECT_EQ(request.max_forwards, 70);
     sip_message with_method(m_cancel, name_addr(), name_addr(), str("c"), m_invite);
-    EXPECT_EQ(text(with_method.cseq_method), "INVITE");
+    EXPECT_EQ(to_std(with_method.cseq_method), "INVITE");
 
     sip_message response(180, str("Ringing"), request);
     EXPECT_FALSE(response.is_request);
-    EXPECT_EQ(text(response.method), "SIP/2.0");
+    EXPECT_EQ(to_std(response.method), "SIP/2.0");
     EXPECT_EQ(response.status, 180);
-    EXPECT_EQ(text(response.reason), "Ringing");
+    EXPECT_EQ(to_std(response.reason), "Ringing");
     EXPECT_EQ(response.max_forwards, 0);
     EXPECT_EQ(texts(response.via), texts(request.via));
     EXPECT_EQ(texts(response.record_route), texts(request.record_route));
     EXPECT_EQ(texts(response.path), texts(request.path));
-    EXPECT_EQ(text(response.call_id), "cid-1");
-    EXPECT_EQ(text(response.from.to_str()), "<sip:a@x>;tag=1");
-    EXPECT_EQ(text(response.to.to_str()), "<sip:b@y>");
+    EXPECT_EQ(to_std(response.call_id), "cid-1");
+    EXPECT_EQ(to_std(response.from.to_str()), "<sip:a@x>;tag=1");
+    EXPECT_EQ(to_std(response.to.to_str()), "<sip:b@y>");
     EXPECT_EQ(response.cseq, 7u);
-    EXPECT_EQ(text(response.cseq_method), "INVITE");
-    EXPECT_EQ(text(response.socket_key), "udp-1");
+    EXPECT_EQ(to_std(response.cseq_method), "INVITE");
+    EXPECT_EQ(to_std(response.socket_key), "udp-1");
     EXPECT_EQ(response.port_index, 12);
     // Nothing else comes along.
     EXPECT_TRUE(response.route.empty());
@@ -142,15 +142,15 @@ TEST(sip_message, set_header_fields)
         };
         if (field == "from" || field == "to") {
             const name_addr& n = field == "from" ? msg.from : msg.to;
-            got = text(n.get_uri().get_user()) + "@" + text(n.get_uri().get_host()) + "/" + text(n.get_tag());
+            got = to_std(n.get_uri().get_user()) + "@" + to_std(n.get_uri().get_host()) + "/" + to_std(n.get_tag());
         } else if (field == "call_id") {
-            got = text(msg.call_id);
+            got = to_std(msg.call_id);
         } else if (field == "cseq") {
-            got = std::to_string(msg.cseq) + "/" + text(msg.cseq_method);
+            got = std::to_string(msg.cseq) + "/" + to_std(msg.cseq_method);
         } else if (field == "content_type") {
-            got = text(msg.content_type);
+            got = to_std(msg.content_type);
         } else if (field == "expires") {
-            got = text(msg.expires);
+            got = to_std(msg.expires);
         } else if (field == "max_forwards") {
             got = std::to_string(msg.max_forwards);
         } else if (field == "via") {
@@ -186,11 +186,11 @@ TEST(sip_message, header_list)
     // A repeated single-valued header: the last wins.
     msg.set_header(str("To"), str("<sip:first@x>"));
     msg.set_header(str("To"), str("<sip:second@x>"));
-    EXPECT_EQ(text(msg.to.get_uri().get_user()), "second");
+    EXPECT_EQ(to_std(msg.to.get_uri().get_user()), "second");
 
-    EXPECT_EQ(text(msg.header(str("a"), str::null)), "1");   // first in stored order, any case
-    EXPECT_EQ(text(msg.header(str("X"), str("c"))), "3");    // by the compact name
-    EXPECT_EQ(text(msg.header(str("To"))), "");              // fields are not searched
+    EXPECT_EQ(to_std(msg.header(str("a"), str::null)), "1");   // first in stored order, any case
+    EXPECT_EQ(to_std(msg.header(str("X"), str("c"))), "3");    // by the compact name
+    EXPECT_EQ(to_std(msg.header(str("To"))), "");              // fields are not searched
 
     msg.replace_header(str("A"), str("C"), str("5"));
     EXPECT_EQ(header_names(msg), (std::vector<std::string>{"B=2", "A=5"}));
@@ -234,11 +234,11 @@ TEST(sip_message, clear_keeps_transport_context)
     EXPECT_TRUE(msg.text_bodies.empty());
     EXPECT_TRUE(msg.from.is_empty());
     EXPECT_EQ(msg.cseq, 0u);
-    EXPECT_EQ(text(msg.socket_key), "udp-1");
+    EXPECT_EQ(to_std(msg.socket_key), "udp-1");
     EXPECT_EQ(msg.transport.type, sip_transport::udp);
     EXPECT_EQ(msg.port_index, 12);
-    EXPECT_EQ(text(msg.auth_user), "u");
-    EXPECT_EQ(text(msg.auth_pass), "p");
+    EXPECT_EQ(to_std(msg.auth_user), "u");
+    EXPECT_EQ(to_std(msg.auth_pass), "p");
     EXPECT_EQ(msg.timeout, 90);
     EXPECT_TRUE(msg.is_request);
 }
@@ -253,7 +253,7 @@ TEST(sip_message, transport_names)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(parse_transport(str(c.name)).type, c.code);
     }
-    EXPECT_EQ(text(c_UDP), "UDP");
-    EXPECT_EQ(text(m_subscribe), "SUBSCRIBE");
-    EXPECT_EQ(text(sip_version), "SIP/2.0");
+    EXPECT_EQ(to_std(c_UDP), "UDP");
+    EXPECT_EQ(to_std(m_subscribe), "SUBSCRIBE");
+    EXPECT_EQ(to_std(sip_version), "SIP/2.0");
 }

@@ -11,32 +11,23 @@
 
 #include "file.h"
 #include "sip_message.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::from_std;
+using kovo_test::to_std;
 
 namespace {
 
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
-str bytes_of(const std::string& s) { return str(s.data(), static_cast<int>(s.size())); }
-
 std::string read_torture(const std::string& name)
 {
-    std::string path = std::string(PBX_RFC4475_DIR) + "/" + name;
-    std::string bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
+    return kovo_test::read_bytes(std::string(PBX_RFC4475_DIR) + "/" + name);
 }
 
 std::vector<std::string> header_list(const sip_message& msg)
 {
     std::vector<std::string> out;
-    for (const auto& h : msg.headers) out.push_back(text(h.name) + "=" + text(h.value));
+    for (const auto& h : msg.headers) out.push_back(to_std(h.name) + "=" + to_std(h.value));
     return out;
 }
 
@@ -65,14 +56,14 @@ TEST(sip_parser, start_line)
         SCOPED_TRACE(c.input);
         sip_message msg{str(c.input)};
         EXPECT_EQ(msg.is_request, c.request);
-        EXPECT_EQ(text(msg.method), c.method);
-        EXPECT_EQ(text(msg.request_uri.to_text()), c.uri);
+        EXPECT_EQ(to_std(msg.method), c.method);
+        EXPECT_EQ(to_std(msg.request_uri.to_text()), c.uri);
         EXPECT_EQ(msg.status, c.status);
-        EXPECT_EQ(text(msg.reason), c.reason);
+        EXPECT_EQ(to_std(msg.reason), c.reason);
     }
     // After an empty start line the real one is read as a header line.
     sip_message shifted{str("\r\nINVITE sip:a@b SIP/2.0\r\nCall-ID: x\r\n\r\n")};
-    EXPECT_EQ(text(shifted.call_id), "x");
+    EXPECT_EQ(to_std(shifted.call_id), "x");
     EXPECT_EQ(header_list(shifted), (std::vector<std::string>{"INVITE sip=a@b SIP/2.0"}));
     // An empty text changes nothing.
     sip_message empty{str("")};
@@ -111,11 +102,11 @@ TEST(sip_parser, header_lines)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.headers);
-        sip_message msg{bytes_of("OPTIONS sip:a@b SIP/2.0\r\n" + c.headers)};
-        EXPECT_EQ(text(msg.call_id), c.call_id);
-        EXPECT_EQ(text(msg.header(str("subject"))), c.subject);
+        sip_message msg{from_std("OPTIONS sip:a@b SIP/2.0\r\n" + c.headers)};
+        EXPECT_EQ(to_std(msg.call_id), c.call_id);
+        EXPECT_EQ(to_std(msg.header(str("subject"))), c.subject);
         EXPECT_EQ(msg.cseq, c.cseq);
-        EXPECT_EQ(text(msg.cseq_method), c.cseq_method);
+        EXPECT_EQ(to_std(msg.cseq_method), c.cseq_method);
         EXPECT_EQ(static_cast<int>(msg.via.size()), c.via_count);
     }
 }
@@ -125,7 +116,7 @@ TEST(sip_parser, unknown_header_order)
     sip_message msg{str("INVITE sip:a@b SIP/2.0\r\nA: 1\r\nFrom: <sip:x@y>\r\nB: 2\r\nA: 3\r\nD: 4\r\n\r\n")};
     // Stored in the reverse order of the text; header() finds the later A.
     EXPECT_EQ(header_list(msg), (std::vector<std::string>{"D=4", "A=3", "B=2", "A=1"}));
-    EXPECT_EQ(text(msg.header(str("A"))), "3");
+    EXPECT_EQ(to_std(msg.header(str("A"))), "3");
 }
 
 TEST(sip_parser, body_and_content_length)
@@ -146,16 +137,16 @@ TEST(sip_parser, body_and_content_length)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.headers + "|" + c.after);
-        sip_message msg{bytes_of("MESSAGE sip:a@b SIP/2.0\r\n" + c.headers + "\r\n" + c.after)};
+        sip_message msg{from_std("MESSAGE sip:a@b SIP/2.0\r\n" + c.headers + "\r\n" + c.after)};
         std::vector<std::string> bodies;
-        for (const auto& b : msg.text_bodies) bodies.push_back(text(b));
+        for (const auto& b : msg.text_bodies) bodies.push_back(to_std(b));
         EXPECT_EQ(bodies, c.bodies);
         EXPECT_TRUE(msg.sdp_bodies.empty());
-        EXPECT_EQ(text(msg.header(str("Content-Length"), str("l"))), "");   // never stored
+        EXPECT_EQ(to_std(msg.header(str("Content-Length"), str("l"))), "");   // never stored
     }
     sip_message sdp{str("INVITE sip:a@b SIP/2.0\r\nc: Application/SDP ; x=1\r\nl: 4\r\n\r\nv=0\n")};
     ASSERT_EQ(sdp.sdp_bodies.size(), 1u);
-    EXPECT_EQ(text(sdp.sdp_bodies[0]), "v=0\n");
+    EXPECT_EQ(to_std(sdp.sdp_bodies[0]), "v=0\n");
 }
 
 TEST(sip_parser, multipart_bodies)
@@ -193,15 +184,15 @@ TEST(sip_parser, multipart_bodies)
         SCOPED_TRACE(c.body);
         std::string message = "MESSAGE sip:a@b SIP/2.0\r\nContent-Type: " + c.content_type +
                               "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
-        sip_message msg{bytes_of(message)};
+        sip_message msg{from_std(message)};
         std::vector<std::string> sdp, texts, types;
-        for (const auto& b : msg.sdp_bodies) sdp.push_back(text(b));
-        for (const auto& b : msg.text_bodies) texts.push_back(text(b));
-        for (const auto& t : msg.text_body_types) types.push_back(text(t));
+        for (const auto& b : msg.sdp_bodies) sdp.push_back(to_std(b));
+        for (const auto& b : msg.text_bodies) texts.push_back(to_std(b));
+        for (const auto& t : msg.text_body_types) types.push_back(to_std(t));
         EXPECT_EQ(sdp, c.sdp);
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(types, c.text_types);
-        EXPECT_EQ(text(msg.content_type), c.final_type);
+        EXPECT_EQ(to_std(msg.content_type), c.final_type);
     }
 }
 
@@ -222,7 +213,7 @@ TEST(sip_parser, rfc4475_torture_messages)
         SCOPED_TRACE(name);
         std::string bytes = read_torture(name);
         ASSERT_FALSE(bytes.empty());
-        sip_message msg{bytes_of(bytes)};
+        sip_message msg{from_std(bytes)};
         // Read every lazily parsed value and write the message out.
         msg.from.print();
         msg.to.print();
@@ -277,28 +268,28 @@ TEST(sip_parser, rfc4475_torture_messages)
     };
     for (const auto& c : valid) {
         SCOPED_TRACE(c.name);
-        sip_message msg{bytes_of(read_torture(c.name))};
+        sip_message msg{from_std(read_torture(c.name))};
         EXPECT_EQ(msg.is_request, c.request);
-        EXPECT_EQ(text(msg.method), c.method);
+        EXPECT_EQ(to_std(msg.method), c.method);
         EXPECT_EQ(msg.status, c.status);
-        EXPECT_EQ(text(msg.call_id), c.call_id);
+        EXPECT_EQ(to_std(msg.call_id), c.call_id);
         EXPECT_EQ(msg.cseq, c.cseq);
-        EXPECT_EQ(text(msg.cseq_method), c.cseq_method);
+        EXPECT_EQ(to_std(msg.cseq_method), c.cseq_method);
         ASSERT_EQ(static_cast<int>(msg.via.size()), c.via_count);
-        EXPECT_EQ(text(msg.via[0]), c.top_via);
+        EXPECT_EQ(to_std(msg.via[0]), c.top_via);
         EXPECT_EQ(static_cast<int>(msg.sdp_bodies.size()), c.sdp_count);
         EXPECT_EQ(static_cast<int>(msg.text_bodies.size()), c.text_count);
     }
 
     // Details the RFC singles out.
-    sip_message wsinv{bytes_of(read_torture("wsinv.dat"))};
-    EXPECT_EQ(text(wsinv.from.get_display()), "J Rosenberg \\\"");
-    EXPECT_EQ(text(wsinv.from.get_tag()), "98asjd8");
-    EXPECT_EQ(text(wsinv.to.get_tag()), "1918181833n");
+    sip_message wsinv{from_std(read_torture("wsinv.dat"))};
+    EXPECT_EQ(to_std(wsinv.from.get_display()), "J Rosenberg \\\"");
+    EXPECT_EQ(to_std(wsinv.from.get_tag()), "98asjd8");
+    EXPECT_EQ(to_std(wsinv.to.get_tag()), "1918181833n");
     EXPECT_EQ(wsinv.max_forwards, 68);
-    sip_message mpart{bytes_of(read_torture("mpart01.dat"))};
-    EXPECT_EQ(text(mpart.text_bodies[0]), "Hello");
-    EXPECT_EQ(text(mpart.content_type), "application/octet-stream");
-    sip_message unreason{bytes_of(read_torture("unreason.dat"))};
-    EXPECT_EQ(text(unreason.reason), "= 2**3 * 5**2 но сто девяносто девять - простое");
+    sip_message mpart{from_std(read_torture("mpart01.dat"))};
+    EXPECT_EQ(to_std(mpart.text_bodies[0]), "Hello");
+    EXPECT_EQ(to_std(mpart.content_type), "application/octet-stream");
+    sip_message unreason{from_std(read_torture("unreason.dat"))};
+    EXPECT_EQ(to_std(unreason.reason), "= 2**3 * 5**2 но сто девяносто девять - простое");
 }

@@ -18,14 +18,14 @@
 #include "constants.h"
 #include "quoting.h"
 #include "sip_message.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::from_std;
+using kovo_test::read_bytes;
+using kovo_test::to_std;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
-
-str bytes_of(const std::string& s) { return str(s.data(), static_cast<int>(s.size())); }
 
 const str ipv4_destination("\xC6\x33\x64\x01", 4);   // 198.51.100.1
 const sip_transport udp(sip_transport::udp);
@@ -40,18 +40,6 @@ transport_address fake_local_address(const str&, const sip_transport&, const str
 
 bool short_header_on = false;
 bool read_short_header() { return short_header_on; }
-
-std::string read_file_bytes(const std::string& path)
-{
-    std::string bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
-}
 
 class sip_serializer : public ::testing::Test {
 protected:
@@ -159,7 +147,7 @@ TEST_F(sip_serializer, header_order_and_compact_forms)
         short_header_on = c.compact;
         sip_message request = sample_request();
         sip_message msg = c.request ? request : sip_message(180, str("Ringing"), request);
-        EXPECT_EQ(text(msg.to_text(ipv4_destination, udp)), c.expected);
+        EXPECT_EQ(to_std(msg.to_text(ipv4_destination, udp)), c.expected);
     }
 }
 
@@ -174,12 +162,12 @@ TEST_F(sip_serializer, crypto_lines)
         {false, udp, true}, {false, tcp, true}, {false, tls, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.request) + "/" + text(c.transport.name()));
+        SCOPED_TRACE(std::to_string(c.request) + "/" + to_std(c.transport.name()));
         sip_message msg(m_invite, name_addr(str("<sip:a@x>")), name_addr(str("<sip:b@y>")), str("c"), str::null);
         if (!c.request) msg = sip_message(200, str("OK"), msg);
         msg.content_type = c_application_sdp;
         msg.sdp_bodies.push_back(str(sdp_with_crypto));
-        std::string out = text(msg.to_text(ipv4_destination, c.transport));
+        std::string out = to_std(msg.to_text(ipv4_destination, c.transport));
         std::string body = out.substr(out.find("\r\n\r\n") + 4);
         std::string expected =
             "v=0\r\n"
@@ -223,19 +211,19 @@ TEST_F(sip_serializer, several_bodies)
         for (const char* b : c.texts) msg.text_bodies.push_back(str(b));
         for (const char* t : c.types) msg.text_body_types.push_back(str(t));
         str out = msg.to_text(ipv4_destination, udp);
-        EXPECT_NE(text(out).find(std::string("Content-Type: multipart/mixed;boundary=") + c.boundary + "\r\n"),
+        EXPECT_NE(to_std(out).find(std::string("Content-Type: multipart/mixed;boundary=") + c.boundary + "\r\n"),
                   std::string::npos);
 
         sip_message back{out};
         ASSERT_EQ(back.sdp_bodies.size(), c.sdp.size());
-        for (size_t i = 0; i < c.sdp.size(); i++) EXPECT_EQ(text(back.sdp_bodies[i]), c.sdp[i]);
+        for (size_t i = 0; i < c.sdp.size(); i++) EXPECT_EQ(to_std(back.sdp_bodies[i]), c.sdp[i]);
         ASSERT_EQ(back.text_bodies.size(), c.texts.size());
         for (size_t i = 0; i < c.texts.size(); i++) {
-            EXPECT_EQ(text(back.text_bodies[i]), c.texts[i]);
-            EXPECT_EQ(text(back.text_body_types[i]), c.read_types[i]);
+            EXPECT_EQ(to_std(back.text_bodies[i]), c.texts[i]);
+            EXPECT_EQ(to_std(back.text_body_types[i]), c.read_types[i]);
         }
         // And it writes the same text again.
-        EXPECT_EQ(text(back.to_text(ipv4_destination, udp)), text(out));
+        EXPECT_EQ(to_std(back.to_text(ipv4_destination, udp)), to_std(out));
     }
 }
 
@@ -261,12 +249,12 @@ TEST_F(sip_serializer, line_breaks_in_values)
         request.content_type = bad;
         sip_message response(200, bad, request);
         for (const sip_message* msg : {&request, &response}) {
-            std::string out = text(msg->to_text(ipv4_destination, udp));
+            std::string out = to_std(msg->to_text(ipv4_destination, udp));
             EXPECT_EQ(out.find("\nX-Evil"), std::string::npos);
             EXPECT_EQ(out.find("\rX-Evil"), std::string::npos);
             EXPECT_EQ(out.find("\r\n\r\n"), out.size() - 4);   // the only empty line ends the headers
-            sip_message back{bytes_of(out)};
-            EXPECT_EQ(text(back.header(str("X-Evil"))), "");
+            sip_message back{from_std(out)};
+            EXPECT_EQ(to_std(back.header(str("X-Evil"))), "");
         }
     }
 }
@@ -290,7 +278,7 @@ TEST_F(sip_serializer, round_trip)
         "\r\n"
         "v=0\r\n";
     sip_message msg{str(input)};
-    std::string once = text(msg.to_text(ipv4_destination, udp));
+    std::string once = to_std(msg.to_text(ipv4_destination, udp));
     EXPECT_EQ(once,
               "INVITE sip:b@y SIP/2.0\r\n"
               "Via: SIP/2.0/UDP h1;branch=z9hG4bK1\r\n"
@@ -311,10 +299,10 @@ TEST_F(sip_serializer, round_trip)
               "v=0\r\n");
     // Parsing what was written and writing it again reverses the unknown
     // headers once more; everything else stays.
-    sip_message again{bytes_of(once)};
-    std::string twice = text(again.to_text(ipv4_destination, udp));
-    sip_message third{bytes_of(twice)};
-    EXPECT_EQ(text(third.to_text(ipv4_destination, udp)), once);
+    sip_message again{from_std(once)};
+    std::string twice = to_std(again.to_text(ipv4_destination, udp));
+    sip_message third{from_std(twice)};
+    EXPECT_EQ(to_std(third.to_text(ipv4_destination, udp)), once);
 }
 
 // An independent SIP dissector reads what the serializer wrote: the
@@ -327,10 +315,10 @@ TEST_F(sip_serializer, read_back_by_dissector)
         GTEST_SKIP() << "text2pcap or tshark not installed (apt-get install tshark)";
 
     std::vector<std::string> inputs = {
-        read_file_bytes(std::string(PBX_RFC4475_DIR) + "/esc01.dat"),
-        read_file_bytes(std::string(PBX_RFC4475_DIR) + "/mpart01.dat"),
-        read_file_bytes(std::string(PBX_RFC4475_DIR) + "/unreason.dat"),
-        read_file_bytes(std::string(PBX_RFC4475_DIR) + "/wsinv.dat"),
+        read_bytes(std::string(PBX_RFC4475_DIR) + "/esc01.dat"),
+        read_bytes(std::string(PBX_RFC4475_DIR) + "/mpart01.dat"),
+        read_bytes(std::string(PBX_RFC4475_DIR) + "/unreason.dat"),
+        read_bytes(std::string(PBX_RFC4475_DIR) + "/wsinv.dat"),
         "REGISTER sip:example.com SIP/2.0\r\nVia: SIP/2.0/UDP 192.0.2.9:5060;branch=z9hG4bK-reg1;rport\r\n"
         "From: \"Ann\" <sip:ann@example.com>;tag=ft1\r\nTo: <sip:ann@example.com>\r\nCall-ID: reg-1@192.0.2.9\r\n"
         "CSeq: 20 REGISTER\r\nContact: <sip:ann@192.0.2.9:5060>;expires=3600\r\nContent-Length: 0\r\n\r\n",
@@ -343,12 +331,12 @@ TEST_F(sip_serializer, read_back_by_dissector)
     FILE* dump = fopen(dump_path.c_str(), "w");
     ASSERT_NE(dump, nullptr);
     for (const auto& input : inputs) {
-        sip_message msg{bytes_of(input)};
+        sip_message msg{from_std(input)};
         str out = msg.to_text(ipv4_destination, udp);
         sip_message back{out};
-        std::string branch = text(get_param_value(back.via.empty() ? str() : back.via[0], str("branch"), ';'));
-        expected += text(back.call_id) + "|" + std::to_string(back.cseq) + " " + text(back.cseq_method) + "|" +
-                    branch + "|" + text(back.from.get_tag()) + "|" + text(back.to.get_tag()) + "\n";
+        std::string branch = to_std(get_param_value(back.via.empty() ? str() : back.via[0], str("branch"), ';'));
+        expected += to_std(back.call_id) + "|" + std::to_string(back.cseq) + " " + to_std(back.cseq_method) + "|" +
+                    branch + "|" + to_std(back.from.get_tag()) + "|" + to_std(back.to.get_tag()) + "\n";
         // One packet per message in the hex dump form text2pcap reads.
         const auto* p = reinterpret_cast<const unsigned char*>(out.bytes());
         for (int i = 0; i < out.length(); i++) {
@@ -374,8 +362,8 @@ TEST_F(sip_serializer, read_back_by_dissector)
                         malformed_path + " 2>/dev/null";
     ASSERT_EQ(system(check.c_str()), 0);
 
-    EXPECT_EQ(read_file_bytes(fields_path), expected);
-    EXPECT_EQ(read_file_bytes(malformed_path), "");
+    EXPECT_EQ(read_bytes(fields_path), expected);
+    EXPECT_EQ(read_bytes(malformed_path), "");
     if (HasFailure()) return;   // keep the files to look at
     std::string cleanup = "rm -rf " + dir;
     EXPECT_EQ(system(cleanup.c_str()), 0);

@@ -11,12 +11,12 @@
 #include "ip_address.h"
 #include "log.h"
 #include "stun_message.h"
+#include "support/test_support.h"
 
 using namespace kovo;
+using kovo_test::to_std;
 
 namespace {
-
-std::string text(const str& s) { return std::string(s.bytes(), static_cast<size_t>(s.length())); }
 
 str bytes_of(const std::vector<int>& list)
 {
@@ -115,7 +115,7 @@ TEST(stun_message, parse)
         SCOPED_TRACE(c.name);
         stun_message msg{bytes_of(c.bytes)};
         EXPECT_EQ(msg.type, c.type);
-        EXPECT_EQ(text(msg.transaction_id), c.id);
+        EXPECT_EQ(to_std(msg.transaction_id), c.id);
         int mapped_length = msg.attribute[stun_mapped_address].is_empty() ? -1 : msg.attribute[stun_mapped_address].length();
         EXPECT_EQ(mapped_length, c.mapped_length);
         EXPECT_EQ(list_of(msg.unknown_attributes), c.unknown);
@@ -152,10 +152,10 @@ TEST(stun_message, extract_address)
         str address;
         int port = -1;
         EXPECT_EQ(stun_extract_address(c.value, address, port), c.ok);
-        EXPECT_EQ(text(format_ip_address(address, false)), c.address);
+        EXPECT_EQ(to_std(format_ip_address(address, false)), c.address);
         EXPECT_EQ(port, c.port);
         std::list<log_entry> logged;
         take_log_pending(logged);
-        EXPECT_EQ(logged.empty() ? std::string() : text(logged.back().text), c.logged);
+        EXPECT_EQ(logged.empty() ? std::string() : to_std(logged.back().text), c.logged);
     }
 }
