@@ -7,7 +7,8 @@ cd "$(dirname "$0")/../.."
 seconds="${1:-60}"
 CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DPBX_FUZZ=ON -DPBX_SANITIZE=address \
     -DPBX_POOL=passthrough -DPBX_BENCH=OFF >/dev/null
-cmake --build build-fuzz --parallel
+targets=$(for f in tests/fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
+cmake --build build-fuzz --parallel --target $targets
 for t in build-fuzz/tests/fuzz/*_fuzz; do
     name=$(basename "$t")
     mkdir -p "build-fuzz/corpus/$name"
