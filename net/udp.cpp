@@ -254,14 +254,15 @@ bool UDP::send(const str& data, int length)
     return sent == length;
 }
 
-void UDP::receive(str& data, transport_address& source)
+int UDP::receive(str& data, transport_address& source)
 {
     char buffer[udp_receive_size];
     int n = read_datagram(source, buffer, sizeof buffer);
     data = n > 0 ? str(buffer, n) : str();
+    return n;
 }
 
-void UDP::receive_into(str& data, transport_address& source, str& buffer, int size)
+int UDP::receive_into(str& data, transport_address& source, str& buffer, int size)
 {
     // Dropping the previous slice first leaves buffer private again, so it
     // is written in place.
@@ -273,6 +274,7 @@ void UDP::receive_into(str& data, transport_address& source, str& buffer, int si
     }
     int n = read_datagram(source, buffer.writable_data(), size);
     if (n > 0) data = buffer.left(n);
+    return n;
 }
 
 int UDP::read_datagram(transport_address& source, char* into, int size)
@@ -299,7 +301,7 @@ int UDP::read_datagram(transport_address& source, char* into, int size)
     ssize_t queued = recvfrom(shared->fd, into, static_cast<size_t>(size), MSG_ERRQUEUE | MSG_DONTWAIT,
                               reinterpret_cast<sockaddr*>(&from), &length);
     if (queued < 0 || !read_source(from, length, v6, source)) source.clear();
-    if (!log_enabled(0, 5)) return 0;
+    if (!log_enabled(0, 5)) return -1;
     if (error == ECONNREFUSED) {
         str text = format_address_port(source);
         log(0, 5, str::format("UDP: recvfrom returns ECONNREFUSED %s", &text), str::null);
@@ -308,7 +310,7 @@ int UDP::read_datagram(transport_address& source, char* into, int size)
     } else {
         log(0, 5, str::format("UDP: recvfrom returns error %d", error), str::null);
     }
-    return 0;
+    return -1;
 }
 
 void UDP::set_tos(const str& dscp)

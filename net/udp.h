@@ -79,17 +79,20 @@ public:
     bool send(const str& data, int length);
 
     // One non-blocking read into a 65536-byte buffer on the stack: data
-    // becomes a copy of the datagram, source its sender. Empty data means
-    // nothing was received (a datagram of length 0 included). A failed read
-    // also reads the socket's error queue, whose entry names the
-    // destination an ICMP error was about (source; cleared when the queue
-    // is empty), and logs "UDP: recvfrom returns ..." (general, level 5).
-    void receive(str& data, transport_address& source);
+    // becomes a copy of the datagram, source its sender. Returns the
+    // datagram's length (0 for an empty datagram, whose sender is in
+    // source), or -1 when the read failed. A failed read also reads the
+    // socket's error queue, whose entry names the destination an ICMP
+    // error was about (source; cleared when the queue is empty), and logs
+    // "UDP: recvfrom returns ..." (general, level 5). Only -1 may be taken
+    // for a refusal: anyone can send an empty datagram.
+    int receive(str& data, transport_address& source);
     // The same read into buffer, which the caller keeps from one read to
     // the next: data becomes a slice of it, so nothing is allocated per
     // datagram while the caller drops data (and its copies) before the next
     // read and reuses source. size is the largest datagram taken.
-    void receive_into(str& data, transport_address& source, str& buffer, int size);
+    // Returns as receive does.
+    int receive_into(str& data, transport_address& source, str& buffer, int size);
 
     // Sets the IP type-of-service byte (and the IPv6 traffic class on an
     // IPv6 socket) to parse_dscp(dscp); "UDP: TOS could not be set"
@@ -117,8 +120,8 @@ public:
 private:
     udp_socket* shared;   // never null
     void release();
-    // One recvfrom into `into` (see receive): the byte count, 0 when
-    // nothing was read.
+    // One recvfrom into `into` (see receive): the byte count, -1 when the
+    // read failed.
     int read_datagram(transport_address& source, char* into, int size);
 };
 

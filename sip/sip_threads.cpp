@@ -74,13 +74,15 @@ void receive_sip_datagram(const str& key, UDP& sock, sip_loop_state& state)
 {
     str data;
     transport_address source;
-    sock.receive_into(data, source, state.receive_buffer, udp_receive_size);
-    if (data.is_empty()) {
+    int n = sock.receive_into(data, source, state.receive_buffer, udp_receive_size);
+    if (n < 0) {
         // A read error names the destination of a refused send (ICMP);
-        // without a name there is nothing to tell.
+        // without a name there is nothing to tell. An empty datagram is
+        // never taken for a refusal: anyone can send one.
         if (!source.is_unset()) on_connection_refused(c_udp, source);
         return;
     }
+    if (n == 0) return;
     if (data.length() >= 8 && data.at(0) <= 1) {
         handle_udp_stun(sock, data, source);
         return;

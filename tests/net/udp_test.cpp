@@ -222,6 +222,26 @@ TEST_F(udp, reading_into_a_kept_buffer_reuses_its_block)
     EXPECT_EQ(to_std(kept), "datagram 2");
 }
 
+// Anyone can send an empty datagram: it reads as length 0 with its sender,
+// never as the failed read that reports an ICMP refusal.
+TEST_F(udp, empty_datagram_is_not_a_failed_read)
+{
+    loopback_peer peer(SOCK_DGRAM, false);
+    UDP sock;
+    ASSERT_TRUE(sock.open(0, c_127_0_0_1, false));
+    str buffer, data;
+    transport_address source;
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(peer.send_to(false, sock.local_port(), ""));
+        ASSERT_TRUE(wait_for(sock.fd(), POLLIN));
+        int n = i == 0 ? sock.receive(data, source) : sock.receive_into(data, source, buffer, 2048);
+        EXPECT_EQ(n, 0);
+        EXPECT_TRUE(data.is_empty());
+        EXPECT_EQ(source.port, peer.port);
+    }
+}
+
 TEST_F(udp, failed_reads_report_the_error_queue)
 {
     // Without the error queue Linux drops the ICMP report of an unconnected
@@ -250,7 +270,7 @@ TEST_F(udp, failed_reads_report_the_error_queue)
         take_log();
         str data;
         transport_address source;
-        sock.receive(data, source);
+        EXPECT_EQ(sock.receive(data, source), -1);
         EXPECT_TRUE(data.is_empty());
         std::string expected = c.line;
         if (c.icmp_errors) {
