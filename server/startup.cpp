@@ -15,6 +15,7 @@
 #include "app_timers.h"
 #include "configuration_load.h"
 #include "control_stand_ins.h"
+#include "directory_lookup.h"
 #include "log.h"
 #include "log_writer.h"
 #include "main_loop.h"
@@ -121,6 +122,7 @@ void run_startup_steps(const command_line_overrides& overrides)
     if (overrides.https_port != 0) set_setting_raw(setting_ip_https_port, str::format("%d", overrides.https_port));
     if (log_enabled(0, 1)) log(0, 1, str::format("Starting up version %S", release_identifier), str::null);
     web_pages::register_all();
+    register_directory_lookups();
     discover_network(get_setting(setting_ip_routing_list), system_ipv4, system_ipv6);
     ensure_default_domain();
     init_codecs();

@@ -20,11 +20,14 @@
 #include "support/test_support.h"
 #include "../host_fake.h"
 #include "configuration_load.h"
+#include "dial_pattern.h"
 #include "log.h"
 #include "main_loop.h"
 #include "process.h"
 #include "schema.h"
+#include "schema_columns.h"
 #include "settings.h"
+#include "url.h"
 
 using namespace kovo;
 using kovo_test::free_loopback_port;
@@ -99,7 +102,7 @@ TEST_F(startup, steps_run_in_their_order)
         "aes_init_tables:", "load_ca_directory:", "upgrade_data:", "prepare_runtime_tables:",
         "rebuild_all_alias_indexes:", "Starting up version ", "register_all:",
         "No domain found, creating default domain", "create_domain:", "init_codecs:", "load_pnp_description:",
-        "load_ringtones:", "load_dialplans:", "schedule_wakeup_calls:", "load_default_certificate:",
+        "load_ringtones:", "Found time zones ", "load_dialplans:", "schedule_wakeup_calls:", "load_default_certificate:",
         "load_certificate_table:", "Scheduler precision is ", "Working Directory is ", "load_dictionary:",
         "open_multicast_sockets:", "open_ntp_ports:", "send_system_email:", "Starting threads", "setup_all_trunks:",
         "start_cpu_sampler:", "TCP: Opening socket on " + http, "TCP: Opening socket on " + https,
@@ -117,6 +120,15 @@ TEST_F(startup, steps_run_in_their_order)
     std::vector<std::string> texts = kept_log_texts();
     EXPECT_TRUE(contains(texts, "Working Directory is " + dir));
     EXPECT_TRUE(contains(texts, "\"PBX Start\""));
+    // Dial patterns of the form "t:" know the domains (the lookup is registered).
+    int alias = domain_alias.add_row(false);
+    domain_alias.set(alias, domain_alias_name, str("localhost"), false, false);
+    domain_alias.set(alias, domain_alias_domain, str(domains.first_row(), 0), false, false);
+    EXPECT_TRUE(match_domain_pattern(url(str("sip:41@localhost")), str("t:4?"), domains.first_row()));
+    // The built-in "timezones.xml" is among the web files when the zones load.
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.rfind("Found time zones ", 0) == 0 && t.find(" Europe/Berlin") != std::string::npos;
+    }));
     EXPECT_NE(start_time.ns, 0);
     EXPECT_EQ(domains.size(), 1);
     // The pending reboot request was cleared and the settings saved.
