@@ -11,6 +11,7 @@
 #include "host.h"
 #include "immortal.h"
 #include "log.h"
+#include "message_framing.h"
 #include "network_discovery.h"
 #include "process.h"
 #include "prompt_index.h"
@@ -76,6 +77,7 @@ void apply_setting_change(int index, const str& value)
     case setting_syslog_server_ip:
         if (syslog_server_hook) syslog_server_hook(get_setting(setting_syslog_server_ip));
         break;
+    case setting_max_tcp_length: set_message_length_limit(value.to_int()); break;
     default: break;
     }
 }
@@ -328,6 +330,7 @@ void load_settings()
     s.legacy_record_end = record_end;
     s.legacy_mailbox_call = mailbox_call;
 
+    set_message_length_limit(get_setting(setting_max_tcp_length).to_int());
     read_network_config();
 }
 

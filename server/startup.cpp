@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "access_list.h"
+#include "address_placeholder.h"
 #include "app_timers.h"
 #include "configuration_load.h"
 #include "control_stand_ins.h"
@@ -28,6 +29,7 @@
 #include "service_port.h"
 #include "service_stand_ins.h"
 #include "settings.h"
+#include "sip_message.h"
 #include "syslog_client.h"
 #include "time_zone.h"
 #include "udp.h"
@@ -174,6 +176,8 @@ int run_pbx(int argc, char** argv)
     // Hooks of the lower layers into the higher ones, before anything can
     // call them.
     syslog_server_hook = set_syslog_server;
+    set_short_header_source([] { return get_setting(setting_short_header).equals("true"); });
+    set_ip_replacement_list_source([] { return get_setting(setting_ip_replacement_list); });
     set_ctrl_drain(vantrel_soap);
     set_black_list_adr_sender(send_ctrl_black_list_adr);
     // A port that cannot be opened ends the process from whatever thread

@@ -14,6 +14,7 @@
 
 #include "host_fake.h"
 #include "network_discovery.h"
+#include "message_framing.h"
 #include "settings.h"
 #include "start_threads.h"
 #include "support/test_support.h"
@@ -366,6 +367,25 @@ TEST_F(settings, syslog_server_reaches_its_hook)
     set_setting_raw(setting_syslog_server_ip, str("192.0.2.8"));
     apply_log_settings();
     EXPECT_EQ(hook_server, "192.0.2.8");
+}
+
+// The framing of TCP streams follows max_tcp_length from the load on and
+// at once when it changes.
+TEST_F(settings, message_length_limit_follows_max_tcp_length)
+{
+    put_file("pbx.xml", "<?xml version=\"1.0\"?>\n<pbx-config><max_tcp_length>100</max_tcp_length></pbx-config>");
+    load_settings();
+    auto outcome_for = [](int length) {
+        framing outcome;
+        std::string text = "OPTIONS sip:a SIP/2.0\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+        extract_message(from_std(text), true, outcome);
+        return outcome;
+    };
+    EXPECT_EQ(outcome_for(100), framing::need_more);
+    EXPECT_EQ(outcome_for(101), framing::error);
+    set_setting(setting_max_tcp_length, str("1000"), false);
+    EXPECT_EQ(outcome_for(1000), framing::need_more);
+    EXPECT_EQ(outcome_for(1001), framing::error);
 }
 
 TEST_F(settings, host_network_files_override_the_file)
