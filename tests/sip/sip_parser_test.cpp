@@ -201,11 +201,11 @@ TEST(sip_parser, multipart_bodies)
 TEST(sip_parser, rfc4475_torture_messages)
 {
     const char* all[] = {
-        "badaspec.dat", "badbranch.dat", "baddate.dat", "baddn.dat", "badinv01.dat", "badvers.dat", "bcast.dat",
+        "badaddress.dat", "badbranch.dat", "baddate.dat", "baddn.dat", "badinv01.dat", "badvers.dat", "bcast.dat",
         "bext01.dat", "bigcode.dat", "clerr.dat", "cparam01.dat", "cparam02.dat", "dblreq.dat", "esc01.dat",
         "esc02.dat", "escnull.dat", "escruri.dat", "insuf.dat", "intmeth.dat", "inv2543.dat", "invut.dat",
         "longreq.dat", "ltgtruri.dat", "lwsdisp.dat", "lwsruri.dat", "lwsstart.dat", "mcl01.dat", "mismatch01.dat",
-        "mismatch02.dat", "mpart01.dat", "multi01.dat", "ncl.dat", "noreason.dat", "novelsc.dat", "quotbal.dat",
+        "mismatch02.dat", "multibody01.dat", "multi01.dat", "ncl.dat", "noreason.dat", "novelsc.dat", "quotbal.dat",
         "regaut01.dat", "regbadct.dat", "regescrt.dat", "scalar02.dat", "scalarlg.dat", "sdp01.dat", "semiuri.dat",
         "transports.dat", "trws.dat", "unkscm.dat", "unksm2.dat", "unreason.dat", "wsinv.dat", "zeromf.dat",
     };
@@ -259,7 +259,7 @@ TEST(sip_parser, rfc4475_torture_messages)
          "SIP/2.0/UDP 192.0.2.1;branch=z9hG4bKkdjuw", 0, 0},
         {"transports.dat", true, "OPTIONS", 0, "transports.kijh4akdnaqjkwendsasfdj", 60, "OPTIONS", 5,
          "SIP/2.0/UDP t1.example.com;branch=z9hG4bKkdjuw", 0, 0},
-        {"mpart01.dat", true, "MESSAGE", 0, "3d9485ad0c49859b@Zmx1ZmZ5LW1hYy0xNi5sb2NhbA..", 1, "MESSAGE", 1,
+        {"multibody01.dat", true, "MESSAGE", 0, "3d9485ad0c49859b@Zmx1ZmZ5LW1hYy0xNi5sb2NhbA..", 1, "MESSAGE", 1,
          "SIP/2.0/UDP 127.0.0.1:5070;branch=z9hG4bK-d87543-4dade06d0bdb11ee-1--d87543-;rport", 0, 2},
         {"unreason.dat", false, "SIP/2.0", 200, "unreason.1234ksdfak3j2erwedfsASdf", 35, "INVITE", 1,
          "SIP/2.0/UDP 192.0.2.198;branch=z9hG4bK1324923", 1, 0},
@@ -287,7 +287,7 @@ TEST(sip_parser, rfc4475_torture_messages)
     EXPECT_EQ(to_std(wsinv.from.get_tag()), "98asjd8");
     EXPECT_EQ(to_std(wsinv.to.get_tag()), "1918181833n");
     EXPECT_EQ(wsinv.max_forwards, 68);
-    sip_message mpart{from_std(read_torture("mpart01.dat"))};
+    sip_message mpart{from_std(read_torture("multibody01.dat"))};
     EXPECT_EQ(to_std(mpart.text_bodies[0]), "Hello");
     EXPECT_EQ(to_std(mpart.content_type), "application/octet-stream");
     sip_message unreason{from_std(read_torture("unreason.dat"))};

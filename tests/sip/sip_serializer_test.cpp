@@ -316,7 +316,7 @@ TEST_F(sip_serializer, read_back_by_dissector)
 
     std::vector<std::string> inputs = {
         read_bytes(std::string(PBX_RFC4475_DIR) + "/esc01.dat"),
-        read_bytes(std::string(PBX_RFC4475_DIR) + "/mpart01.dat"),
+        read_bytes(std::string(PBX_RFC4475_DIR) + "/multibody01.dat"),
         read_bytes(std::string(PBX_RFC4475_DIR) + "/unreason.dat"),
         read_bytes(std::string(PBX_RFC4475_DIR) + "/wsinv.dat"),
         "REGISTER sip:example.com SIP/2.0\r\nVia: SIP/2.0/UDP 192.0.2.9:5060;branch=z9hG4bK-reg1;rport\r\n"
