@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_support.h"
 #include "pool.h"
 #include "process.h"
 #include "settings.h"
@@ -28,18 +29,6 @@
 using namespace kovo;
 
 namespace {
-
-int bound_loopback_socket(sockaddr_in& address)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), n);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &n);
-    return fd;
-}
 
 std::string request(const char* method, int from_port)
 {

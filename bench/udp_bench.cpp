@@ -15,6 +15,7 @@
 
 #include <cstring>
 
+#include "bench_support.h"
 #include "constants.h"
 #include "pool.h"
 #include "start_threads.h"
@@ -23,18 +24,6 @@
 using namespace kovo;
 
 namespace {
-
-int bound_loopback_socket(sockaddr_in& address)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), n);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &n);
-    return fd;
-}
 
 // Loopback delivers during sendto, so the read finds the datagram at once;
 // the poll is only a guard against a lost one.

@@ -17,30 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "host_fake.h"
 #include "backup_archive.h"
+#include "host_fake.h"
 #include "network_discovery.h"
 #include "schema.h"
+#include "scratch_directory.h"
 #include "settings.h"
 
 using namespace kovo;
+using namespace kovo_fuzz;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok) __builtin_trap();
-}
-
-std::string scratch_root;
-int home_directory = -1;   // the fuzzer's own working directory, restored after every input
-
-// Each input runs in the scratch directory; the fuzzer itself keeps its
-// working directory, where its corpus paths are relative to.
-void enter_work() { check(chdir((scratch_root + "/work").c_str()) == 0); }
-void leave_work() { check(fchdir(home_directory) == 0); }
-
-void remove_scratch() { std::filesystem::remove_all(scratch_root); }
 
 void load_tables()
 {
@@ -50,48 +37,13 @@ void load_tables()
 
 void reload_after_restore() { load_tables(); }
 
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// <root>/work is the working directory; <root>/keep.xml and
-// <root>/outside/keep.xml are what an escape would touch first.
 void enter_scratch_directory()
 {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/kovo_tar_fuzz_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    check(mkdtemp(name.data()) != nullptr);
-    scratch_root = name.data();
-    std::filesystem::create_directories(scratch_root + "/work");
-    std::filesystem::create_directories(scratch_root + "/outside");
-    std::ofstream(scratch_root + "/keep.xml") << "keep";
-    std::ofstream(scratch_root + "/outside/keep.xml") << "keep";
-    atexit(remove_scratch);
-    home_directory = open(".", O_RDONLY | O_DIRECTORY);
-    check(home_directory >= 0);
-    enter_work();
-    kovo_test::set_fake_host_root(str(std::string(scratch_root + "/work").c_str()));
-    config_file_name = str("pbx.xml");
+    create_scratch_directory("tar");
     system_restart_hook = reload_after_restore;
     define_cdr_columns();
     define_rate_columns();
     load_tables();
-}
-
-void check_sentinels()
-{
-    std::set<std::string> top;
-    for (const auto& e : std::filesystem::directory_iterator(scratch_root)) top.insert(e.path().filename().string());
-    check(top == std::set<std::string>{"keep.xml", "outside", "work"});
-    int outside = 0;
-    for (const auto& e : std::filesystem::directory_iterator(scratch_root + "/outside")) outside += e.exists();
-    check(outside == 1);
-    check(read_all(scratch_root + "/keep.xml") == "keep");
-    check(read_all(scratch_root + "/outside/keep.xml") == "keep");
 }
 
 // Every few inputs the working directory starts empty again, so restored

@@ -30,20 +30,8 @@ using kovo_test::take_log_texts;
 
 namespace {
 
-// The worker threads never end, so a test process that started them ends
-// as the server does: without running the static destructors (the big
-// locks, the queues) under the feet of live threads. This environment's
-// tear-down runs after every test of the process has reported.
-class end_without_destructors : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        fflush(stdout);
-        fflush(stderr);
-        _exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
-    }
-};
-::testing::Environment* const ending = ::testing::AddGlobalTestEnvironment(new end_without_destructors);
+// The worker threads never end: the process ends without static destructors.
+::testing::Environment* const ending = ::testing::AddGlobalTestEnvironment(new kovo_test::end_without_destructors);
 
 // The names of this process's threads in the order the kernel gave out
 // their ids, which is the order of creation.

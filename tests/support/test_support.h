@@ -167,6 +167,21 @@ inline std::string run_command(const std::string& command, bool& ok)
 
 // Each test runs in a fresh temporary working directory, removed after it,
 // with logging on at level 9 and nothing pending.
+// For a test program whose tests start the worker threads, which never
+// end: the process ends as the server does, without running the static
+// destructors (the big locks, the queues) under the feet of live threads.
+// Registered with ::testing::AddGlobalTestEnvironment; its tear-down runs
+// after every test of the process has reported.
+class end_without_destructors : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        fflush(stdout);
+        fflush(stderr);
+        _exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+    }
+};
+
 class in_fresh_directory : public ::testing::Test {
 protected:
     std::string dir;
