@@ -135,6 +135,14 @@ str parse_ipv6(const str& text)
         previous = c;
     }
     append_window();
+    // A "::" at the very start or end stands for one or more zero groups,
+    // but the scan above appends one group too many for it: harmless while
+    // zeros are inserted, wrong when the "::" stands for exactly one group
+    // ("::1:2:3:4:5:6:7" is eight groups, not nine). Drop that extra group.
+    if (result.length() == 18) {
+        if (n >= 2 && p[0] == ':' && p[1] == ':') return result.mid(2);
+        if (n >= 2 && p[n - 1] == ':' && p[n - 2] == ':') return result.left(16);
+    }
     int missing = 16 - result.length();
     if (missing <= 0) return result;
     // The offset is inside the result: the colon that recorded the gap had
